@@ -1,0 +1,93 @@
+import { act, cleanup, render, screen } from '@testing-library/react'
+import type { AuthChangeEvent, Session } from '@supabase/supabase-js'
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+
+type Listener = (event: AuthChangeEvent, session: Session | null) => void
+
+const auth = vi.hoisted(() => ({
+  listeners: new Set<(event: string, session: unknown) => void>(),
+  stored: null as { resolve: (s: unknown) => void } | null,
+}))
+
+vi.mock('./authApi', () => ({
+  readStoredSession: () => new Promise((resolve) => (auth.stored = { resolve })),
+  onAuthChange: (listener: (event: string, session: unknown) => void) => {
+    auth.listeners.add(listener)
+    return () => auth.listeners.delete(listener)
+  },
+}))
+
+function emit(event: AuthChangeEvent, session: Session | null) {
+  for (const l of [...auth.listeners]) (l as Listener)(event, session)
+}
+const sessionOf = (id: string) => ({ access_token: `t-${id}`, user: { id, email: `${id}@x.y` } }) as unknown as Session
+
+async function load() {
+  // Fresh module per test: the recovery latch is module state.
+  vi.resetModules()
+  auth.listeners.clear()
+  return import('./SessionProvider')
+}
+
+function Probe({ useSession }: { useSession: () => { session: Session | null; loading: boolean; recovery: boolean; clearRecovery: () => void } }) {
+  const s = useSession()
+  return (
+    <div>
+      <span data-testid="state">{`${s.loading ? 'loading' : 'ready'}|${s.session?.user.id ?? 'none'}|${s.recovery ? 'recovery' : '-'}`}</span>
+      <button onClick={s.clearRecovery}>clear</button>
+    </div>
+  )
+}
+const state = () => screen.getByTestId('state').textContent
+
+beforeEach(() => {
+  auth.stored = null
+})
+afterEach(cleanup)
+
+describe('SessionProvider', () => {
+  it('is loading until the stored session is read, then every event replaces the session', async () => {
+    const { SessionProvider, useSession } = await load()
+    render(<SessionProvider><Probe useSession={useSession} /></SessionProvider>)
+    expect(state()).toBe('loading|none|-')
+    await act(async () => auth.stored!.resolve(sessionOf('u1')))
+    expect(state()).toBe('ready|u1|-')
+    act(() => emit('SIGNED_IN', sessionOf('u2')))
+    expect(state()).toBe('ready|u2|-')
+    act(() => emit('TOKEN_REFRESHED', sessionOf('u2')))
+    expect(state()).toBe('ready|u2|-')
+    act(() => emit('SIGNED_OUT', null))
+    expect(state()).toBe('ready|none|-')
+  })
+
+  it('a recovery event sets the flag, whoever was signed in, until it is cleared', async () => {
+    const { SessionProvider, useSession } = await load()
+    render(<SessionProvider><Probe useSession={useSession} /></SessionProvider>)
+    await act(async () => auth.stored!.resolve(sessionOf('someone-else')))
+    act(() => emit('PASSWORD_RECOVERY', sessionOf('u1')))
+    expect(state()).toBe('ready|u1|recovery')
+    act(() => screen.getByText('clear').click())
+    expect(state()).toBe('ready|u1|-')
+  })
+
+  it('keeps a recovery announced before the provider mounted', async () => {
+    const { SessionProvider, useSession } = await load()
+    emit('PASSWORD_RECOVERY', sessionOf('u1'))
+    render(<SessionProvider><Probe useSession={useSession} /></SessionProvider>)
+    expect(state()).toContain('|recovery')
+    act(() => screen.getByText('clear').click())
+    cleanup()
+    // once cleared it does not come back on the next mount
+    render(<SessionProvider><Probe useSession={useSession} /></SessionProvider>)
+    expect(state()).toBe('loading|none|-')
+  })
+
+  it('unsubscribes when it goes away', async () => {
+    const { SessionProvider, useSession } = await load()
+    const latchOnly = auth.listeners.size
+    const view = render(<SessionProvider><Probe useSession={useSession} /></SessionProvider>)
+    expect(auth.listeners.size).toBe(latchOnly + 1)
+    view.unmount()
+    expect(auth.listeners.size).toBe(latchOnly)
+  })
+})

@@ -1,0 +1,67 @@
+import { createContext, useCallback, useContext, useEffect, useMemo, useState, type ReactNode } from 'react'
+import { onAuthChange, readStoredSession, type Session } from './authApi'
+
+export interface SessionState {
+  session: Session | null
+  /** The stored session has not been read yet. */
+  loading: boolean
+  /** The page was opened from a password-recovery link. */
+  recovery: boolean
+  clearRecovery: () => void
+}
+
+const SessionContext = createContext<SessionState>({
+  session: null,
+  loading: true,
+  recovery: false,
+  clearRecovery: () => {},
+})
+
+// The backend client reads a recovery link as soon as it is created and may
+// announce it before the provider below has subscribed; remember it here so
+// the new-password screen is never skipped.
+let recoveryAnnounced = false
+onAuthChange((event) => {
+  if (event === 'PASSWORD_RECOVERY') recoveryAnnounced = true
+})
+
+export function SessionProvider({ children }: { children?: ReactNode }) {
+  const [session, setSession] = useState<Session | null>(null)
+  const [loading, setLoading] = useState(true)
+  const [recovery, setRecovery] = useState(() => recoveryAnnounced)
+
+  useEffect(() => {
+    let alive = true
+    readStoredSession().then((stored) => {
+      if (!alive) return
+      setSession(stored)
+      setLoading(false)
+    })
+    const unsubscribe = onAuthChange((event, next) => {
+      if (!alive) return
+      setSession(next)
+      if (event === 'PASSWORD_RECOVERY') setRecovery(true)
+    })
+    if (recoveryAnnounced) setRecovery(true)
+    return () => {
+      alive = false
+      unsubscribe()
+    }
+  }, [])
+
+  const clearRecovery = useCallback(() => {
+    recoveryAnnounced = false
+    setRecovery(false)
+  }, [])
+
+  const value = useMemo(
+    () => ({ session, loading, recovery, clearRecovery }),
+    [session, loading, recovery, clearRecovery],
+  )
+  return <SessionContext.Provider value={value}>{children}</SessionContext.Provider>
+}
+
+/** The current session, whether it is still being read, and the recovery flag. */
+export function useSession(): SessionState {
+  return useContext(SessionContext)
+}
