@@ -1,0 +1,175 @@
+// Turns the flat rows of the section reads into trees.
+import { isFolderType } from "./itemTypes"
+
+export interface TreeParent {
+  id: string
+  type: string
+}
+
+/** One row of a section read. Per-type extra columns ride along untouched. */
+export interface TreeRow {
+  id: string
+  title: string | null
+  item_type: string
+  created_at: string
+  my_level: string | null
+  is_orphan: boolean
+  parents: TreeParent[] | null
+  rel_kind?: string | null
+  rel_dir?: "in" | "out" | null
+  icon?: string | null
+}
+
+export interface TreeNode {
+  id: string
+  title: string | null
+  type: string
+  created_at: string
+  my_level: string | null
+  is_orphan: boolean
+  rel_kind: string | null
+  rel_dir: "in" | "out" | null
+  icon?: string | null
+  children: TreeNode[]
+}
+
+export interface CycleGuard {
+  /** Whether the edge child → parent may be taken; an accepted edge is remembered. */
+  accept: (child: string, parent: string) => boolean
+}
+
+/**
+ * Refuses every edge that would make an item its own ancestor. All accepted
+ * parents are remembered: an item may stand in several folders, and a cycle
+ * can close through any of them, not only the last one taken.
+ */
+export function cycleGuard(): CycleGuard {
+  const parentsOf = new Map<string, string[]>()
+  return {
+    accept(child, parent) {
+      const seen = new Set<string>()
+      const stack = [parent]
+      while (stack.length > 0) {
+        const cur = stack.pop() as string
+        if (cur === child) return false
+        if (seen.has(cur)) continue
+        seen.add(cur)
+        const up = parentsOf.get(cur)
+        if (up) stack.push(...up)
+      }
+      const list = parentsOf.get(child)
+      if (!list) parentsOf.set(child, [parent])
+      else if (!list.includes(parent)) list.push(parent)
+      return true
+    },
+  }
+}
+
+function makeNode(row: TreeRow): TreeNode {
+  const node: TreeNode = {
+    id: row.id,
+    title: row.title ?? null,
+    type: row.item_type,
+    created_at: row.created_at,
+    my_level: row.my_level ?? null,
+    is_orphan: Boolean(row.is_orphan),
+    rel_kind: row.rel_kind ?? null,
+    rel_dir: row.rel_dir ?? null,
+    children: [],
+  }
+  if (row.icon !== undefined) node.icon = row.icon
+  return node
+}
+
+/** One node per id; a later row with the same id replaces the earlier. */
+function nodesById(rows: readonly TreeRow[]): Map<string, TreeNode> {
+  const nodes = new Map<string, TreeNode>()
+  for (const row of rows) nodes.set(row.id, makeNode(row))
+  return nodes
+}
+
+/**
+ * Hangs rows under their parents in row order, for the parents that `allowed`
+ * lets through. The same edge listed twice (a repeated row or parent entry)
+ * is taken once, so an item never shows twice in one folder.
+ */
+function link(
+  rows: readonly TreeRow[],
+  nodes: Map<string, TreeNode>,
+  allowed: (parent: TreeParent) => boolean,
+): Set<string> {
+  const guard = cycleGuard()
+  const taken = new Set<string>()
+  const placed = new Set<string>()
+  for (const row of rows) {
+    const child = nodes.get(row.id) as TreeNode
+    for (const parent of row.parents ?? []) {
+      if (!parent || typeof parent.id !== "string" || !allowed(parent)) continue
+      const target = nodes.get(parent.id)
+      if (!target) continue
+      const edge = `${row.id}\u0000${parent.id}`
+      if (taken.has(edge)) continue
+      if (!guard.accept(row.id, parent.id)) continue
+      taken.add(edge)
+      target.children.push(child)
+      placed.add(row.id)
+    }
+  }
+  return placed
+}
+
+const collator = new Intl.Collator("ru")
+
+/** Folders first, then by title under Russian collation; no title sorts as empty text. */
+export function compareNodes(a: TreeNode, b: TreeNode): number {
+  const fa = isFolderType(a.type)
+  const fb = isFolderType(b.type)
+  if (fa !== fb) return fa ? -1 : 1
+  return collator.compare(a.title ?? "", b.title ?? "")
+}
+
+/** The folder tree of a section: items nested in the folders of the same answer. */
+export function buildFolderTree(rows: readonly TreeRow[]): TreeNode[] {
+  const nodes = nodesById(rows)
+  const folderIds = new Set(rows.filter((r) => isFolderType(r.item_type)).map((r) => r.id))
+  const placed = link(rows, nodes, (p) => folderIds.has(p.id))
+  for (const node of nodes.values()) node.children.sort(compareNodes)
+  return [...nodes.values()].filter((n) => !placed.has(n.id)).sort(compareNodes)
+}
+
+function newestFirst(a: TreeRow, b: TreeRow): number {
+  const x = a.created_at ?? ""
+  const y = b.created_at ?? ""
+  return x < y ? 1 : x > y ? -1 : 0
+}
+
+/** Projects or spaces nested in each other, newest first at every level. */
+export function buildSameTypeForest(rows: readonly TreeRow[]): TreeNode[] {
+  const sorted = [...rows].sort(newestFirst)
+  const nodes = nodesById(sorted)
+  const placed = link(sorted, nodes, () => true)
+  return [...nodes.values()].filter((n) => !placed.has(n.id))
+}
+
+export interface HostSplit {
+  /** Rows below the host (or all related rows when the host is of another type). */
+  down: TreeNode[]
+  /** Rows the host belongs to, when the host is of the section's own type. */
+  up: TreeNode[]
+}
+
+/**
+ * The project or space panel of an item page: only rows related to the host,
+ * in answer order. A host of the section's own type gets them split by
+ * direction, flat.
+ */
+export function splitHostRows(rows: readonly TreeRow[], sectionType: string, hostType: string): HostSplit {
+  const nodes = nodesById(rows)
+  link(rows, nodes, (p) => p.type === sectionType)
+  const kept = rows
+    .filter((r) => r.rel_kind)
+    .map((r) => ({ ...(nodes.get(r.id) as TreeNode), rel_kind: r.rel_kind ?? null, rel_dir: r.rel_dir ?? null }))
+  if (hostType !== sectionType) return { down: kept, up: [] }
+  const flat = (dir: "in" | "out") => kept.filter((n) => n.rel_dir === dir).map((n) => ({ ...n, children: [] }))
+  return { down: flat("in"), up: flat("out") }
+}
