@@ -15,10 +15,8 @@ export function BrandMark({ size = 30, sx }: BrandMarkProps) {
     <Box
       component="svg"
       viewBox={MARK_VIEW_BOX}
-      width={size}
-      height={size}
       aria-hidden="true"
-      sx={[{ display: 'inline-block', flexShrink: 0, verticalAlign: 'middle' }, ...(Array.isArray(sx) ? sx : [sx])]}
+      sx={[{ display: 'inline-block', width: size, height: size, flexShrink: 0, verticalAlign: 'middle' }, ...(Array.isArray(sx) ? sx : [sx])]}
     >
       <g fill="none" stroke={accent} strokeWidth={MARK_STROKE} strokeLinecap="butt">
         {ARROW_ARCS.map((d) => (
