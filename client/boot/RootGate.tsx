@@ -1,8 +1,22 @@
 import Box from '@mui/material/Box'
-import { useEffect } from 'react'
+import { useEffect, type ReactNode } from 'react'
 import { BrandSpinner } from '../components/BrandSpinner'
 import { hideLaunchScreen, isNativeApp } from '../mobile/platform'
+import { usePrefsReady } from '../prefs'
+import { useAccountStatus } from '../session/accountStatus'
+import { ModerationNotice } from '../session/ModerationNotice'
+import { NewPasswordScreen } from '../session/NewPasswordScreen'
 import { useSession } from '../session/SessionProvider'
+import { SignInScreen } from '../session/SignInScreen'
+import { AppPlaceholder } from '../shell/AppPlaceholder'
+
+function Centred({ children }: { children: ReactNode }) {
+  return (
+    <Box sx={{ minHeight: '100vh', display: 'flex', alignItems: 'center', justifyContent: 'center', p: 3, boxSizing: 'border-box' }}>
+      {children}
+    </Box>
+  )
+}
 
 /**
  * The splash while something the window depends on is still loading. Its size
@@ -11,31 +25,26 @@ import { useSession } from '../session/SessionProvider'
  */
 export function GateSpinner() {
   return (
-    <Box sx={{ minHeight: '100vh', display: 'flex', alignItems: 'center', justifyContent: 'center', p: 3, boxSizing: 'border-box' }}>
+    <Centred>
       <BrandSpinner size={isNativeApp() ? 150 : 78} />
-    </Box>
+    </Centred>
   )
-}
-
-// Placeholders for the reads that are not wired yet: the gate waits on them.
-interface AccountStatus {
-  approved: boolean
-}
-function useAccountStatus(_enabled: boolean): { loading: boolean; status: AccountStatus | null } {
-  return { loading: true, status: null }
-}
-function usePrefsReady(_enabled: boolean): boolean {
-  return false
 }
 
 function SignedInGate() {
   const { loading, status } = useAccountStatus(true)
   const approved = status?.approved === true
-  const prefsReady = usePrefsReady(!loading && approved)
+  const prefsReady = usePrefsReady(approved)
   if (loading) return <GateSpinner />
-  if (!approved) return <GateSpinner /> // moderation notice
+  if (!approved) {
+    return (
+      <Centred>
+        <ModerationNotice />
+      </Centred>
+    )
+  }
   if (!prefsReady) return <GateSpinner />
-  return <GateSpinner /> // routed application
+  return <AppPlaceholder />
 }
 
 /** Decides what fills the window, in a fixed order of precedence. */
@@ -47,7 +56,7 @@ export function RootGate() {
   }, [])
 
   if (loading) return <GateSpinner />
-  if (recovery) return <GateSpinner /> // new-password screen
+  if (recovery) return <NewPasswordScreen />
   if (session) return <SignedInGate />
-  return <GateSpinner /> // sign-in screen
+  return <SignInScreen />
 }

@@ -1,4 +1,6 @@
-import { act, cleanup, render, screen } from '@testing-library/react'
+import { QueryClient, QueryClientProvider } from '@tanstack/react-query'
+import { act, cleanup, render as rtlRender, screen } from '@testing-library/react'
+import type { ReactElement } from 'react'
 import type { AuthChangeEvent, Session } from '@supabase/supabase-js'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 
@@ -16,6 +18,8 @@ vi.mock('./authApi', () => ({
     return () => auth.listeners.delete(listener)
   },
 }))
+
+vi.mock('./accountApi', () => ({ fetchMyStatus: vi.fn() }))
 
 function emit(event: AuthChangeEvent, session: Session | null) {
   for (const l of [...auth.listeners]) (l as Listener)(event, session)
@@ -40,8 +44,14 @@ function Probe({ useSession }: { useSession: () => { session: Session | null; lo
 }
 const state = () => screen.getByTestId('state').textContent
 
+let queryClient: QueryClient
+function render(ui: ReactElement) {
+  return rtlRender(<QueryClientProvider client={queryClient}>{ui}</QueryClientProvider>)
+}
+
 beforeEach(() => {
   auth.stored = null
+  queryClient = new QueryClient()
 })
 afterEach(cleanup)
 
@@ -89,5 +99,20 @@ describe('SessionProvider', () => {
     expect(auth.listeners.size).toBe(latchOnly + 1)
     view.unmount()
     expect(auth.listeners.size).toBe(latchOnly)
+  })
+
+  it("drops the account status when the user changes, not when the same user's token is refreshed", async () => {
+    const { SessionProvider, useSession } = await load()
+    const { MY_STATUS_KEY } = await import('./accountStatus')
+    render(<SessionProvider><Probe useSession={useSession} /></SessionProvider>)
+    await act(async () => auth.stored!.resolve(sessionOf('u1')))
+    queryClient.setQueryData(MY_STATUS_KEY, { approved: true })
+    act(() => emit('TOKEN_REFRESHED', sessionOf('u1')))
+    expect(queryClient.getQueryData(MY_STATUS_KEY)).toEqual({ approved: true })
+    act(() => emit('SIGNED_IN', sessionOf('u2')))
+    expect(queryClient.getQueryData(MY_STATUS_KEY)).toBeUndefined()
+    queryClient.setQueryData(MY_STATUS_KEY, { approved: false })
+    act(() => emit('SIGNED_OUT', null))
+    expect(queryClient.getQueryData(MY_STATUS_KEY)).toBeUndefined()
   })
 })

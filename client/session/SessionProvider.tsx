@@ -1,4 +1,6 @@
-import { createContext, useCallback, useContext, useEffect, useMemo, useState, type ReactNode } from 'react'
+import { useQueryClient } from '@tanstack/react-query'
+import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from 'react'
+import { MY_STATUS_KEY } from './accountStatus'
 import { onAuthChange, readStoredSession, type Session } from './authApi'
 
 export interface SessionState {
@@ -29,17 +31,29 @@ export function SessionProvider({ children }: { children?: ReactNode }) {
   const [session, setSession] = useState<Session | null>(null)
   const [loading, setLoading] = useState(true)
   const [recovery, setRecovery] = useState(() => recoveryAnnounced)
+  const queryClient = useQueryClient()
+  const userId = useRef<string | null>(null)
 
   useEffect(() => {
     let alive = true
+    // The status decides whether the application opens; another account's
+    // answer must never stand in for this one's while it is read again.
+    const replace = (next: Session | null) => {
+      const nextId = next?.user.id ?? null
+      if (nextId !== userId.current) {
+        userId.current = nextId
+        queryClient.removeQueries({ queryKey: MY_STATUS_KEY, exact: true })
+      }
+      setSession(next)
+    }
     readStoredSession().then((stored) => {
       if (!alive) return
-      setSession(stored)
+      replace(stored)
       setLoading(false)
     })
     const unsubscribe = onAuthChange((event, next) => {
       if (!alive) return
-      setSession(next)
+      replace(next)
       if (event === 'PASSWORD_RECOVERY') setRecovery(true)
     })
     if (recoveryAnnounced) setRecovery(true)
@@ -47,7 +61,7 @@ export function SessionProvider({ children }: { children?: ReactNode }) {
       alive = false
       unsubscribe()
     }
-  }, [])
+  }, [queryClient])
 
   const clearRecovery = useCallback(() => {
     recoveryAnnounced = false

@@ -1,0 +1,72 @@
+import { cleanup, render, screen } from '@testing-library/react'
+import { afterEach, describe, expect, it, vi } from 'vitest'
+import { RootGate } from './RootGate'
+
+const gate = vi.hoisted(() => ({
+  session: { loading: false, recovery: false, session: null as unknown },
+  status: { loading: false, status: null as { approved: boolean } | null },
+  prefsReady: false,
+  statusEnabled: [] as boolean[],
+}))
+
+vi.mock('../session/SessionProvider', () => ({ useSession: () => gate.session }))
+vi.mock('../session/accountStatus', () => ({
+  useAccountStatus: (enabled: boolean) => {
+    gate.statusEnabled.push(enabled)
+    return gate.status
+  },
+}))
+vi.mock('../prefs', () => ({ usePrefsReady: (enabled: boolean) => enabled && gate.prefsReady }))
+vi.mock('../session/SignInScreen', () => ({ SignInScreen: () => <div>sign-in</div> }))
+vi.mock('../session/NewPasswordScreen', () => ({ NewPasswordScreen: () => <div>new-password</div> }))
+vi.mock('../session/ModerationNotice', () => ({ ModerationNotice: () => <div>moderation</div> }))
+vi.mock('../shell/AppPlaceholder', () => ({ AppPlaceholder: () => <div>application</div> }))
+
+afterEach(() => {
+  cleanup()
+  gate.statusEnabled = []
+})
+
+const someone = { user: { id: 'u1' } }
+
+type Case = {
+  session: unknown
+  loading?: boolean
+  recovery?: boolean
+  statusLoading?: boolean
+  status?: { approved: boolean } | null
+  prefsReady?: boolean
+}
+
+function shown(): string {
+  if (screen.queryByRole('progressbar')) return 'spinner'
+  return screen.getByText(/sign-in|new-password|moderation|application/).textContent ?? ''
+}
+
+describe('root gate order of precedence', () => {
+  const cases: Array<[string, Case, string]> = [
+    ['session still read', { session: null, loading: true }, 'spinner'],
+    ['session still read, even after a recovery link', { session: null, loading: true, recovery: true }, 'spinner'],
+    ['recovery link while signed out', { session: null, recovery: true }, 'new-password'],
+    ['recovery link while signed in as someone else', { session: someone, recovery: true, status: { approved: true }, prefsReady: true }, 'new-password'],
+    ['signed in, status loading', { session: someone, statusLoading: true }, 'spinner'],
+    ['signed in, not approved', { session: someone, status: { approved: false } }, 'moderation'],
+    ['signed in, no status row (or a failed read)', { session: someone, status: null }, 'moderation'],
+    ['approved, preferences not yet available', { session: someone, status: { approved: true }, prefsReady: false }, 'spinner'],
+    ['approved with preferences', { session: someone, status: { approved: true }, prefsReady: true }, 'application'],
+    ['signed out', { session: null }, 'sign-in'],
+  ]
+  it.each(cases)('%s', (_name, c, expected) => {
+    gate.session = { loading: c.loading ?? false, recovery: c.recovery ?? false, session: c.session }
+    gate.status = { loading: c.statusLoading ?? false, status: c.status ?? null }
+    gate.prefsReady = c.prefsReady ?? false
+    render(<RootGate />)
+    expect(shown()).toBe(expected)
+  })
+
+  it('reads the account status only with a session', () => {
+    gate.session = { loading: false, recovery: false, session: null }
+    render(<RootGate />)
+    expect(gate.statusEnabled).toEqual([])
+  })
+})
