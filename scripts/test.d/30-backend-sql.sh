@@ -31,6 +31,7 @@ cleanup() {
   rm -rf "$TMP"
 }
 trap cleanup EXIT
+cd "$TMP"  # the server user may not be able to enter the caller's directory
 
 step "Creating a temporary PostgreSQL cluster in $TMP"
 as_pg "$PGBIN/initdb" -D "$DATA" -U "$DBUSER" -A trust -E UTF8 --locale=C.UTF-8 >"$TMP/initdb.log" 2>&1 \
@@ -42,7 +43,8 @@ as_pg "$PGBIN/pg_ctl" -D "$DATA" -w -l "$TMP/server.log" \
 
 export PGHOST="$SOCK" PGUSER="$DBUSER" PGDATABASE=postgres
 export PGOPTIONS="-c client_min_messages=warning"
-psql_file() { as_pg env PGHOST="$SOCK" psql -X -q -v ON_ERROR_STOP=1 -U "$DBUSER" -d postgres -f "$1"; }
+# Files go in on stdin: the server user need not be able to read the checkout.
+psql_file() { as_pg env PGHOST="$SOCK" psql -X -q -v ON_ERROR_STOP=1 -U "$DBUSER" -d postgres "${@:2}" <"$1"; }
 
 step "Applying the bootstrap twice"
 for pass in 1 2; do
@@ -56,8 +58,7 @@ step "Applying migrations"
 for f in "$ROOT"/backend/migrations/*.sql; do
   note "$(basename "$f")"
   # Each migration in its own transaction, as the gateway applies them.
-  as_pg env PGHOST="$SOCK" psql -X -q -v ON_ERROR_STOP=1 -U "$DBUSER" -d postgres \
-    --single-transaction -f "$f" >/dev/null
+  psql_file "$f" --single-transaction >/dev/null
 done
 
 step "Installing pgTAP and the test helpers"
@@ -68,4 +69,6 @@ as_pg env PGHOST="$SOCK" psql -X -q -v ON_ERROR_STOP=1 -U "$DBUSER" -d postgres 
 psql_file "$ROOT/backend/tests/sql/helpers.psql" >/dev/null
 
 step "Running pgTAP suites"
-as_pg env PGHOST="$SOCK" pg_prove -U "$DBUSER" -d postgres --ext .sql -r "$ROOT/backend/tests/sql"
+cp -r "$ROOT/backend/tests/sql" "$TMP/tests"
+if [ "$(id -u)" -eq 0 ]; then chown -R postgres: "$TMP/tests"; fi
+(cd "$TMP/tests" && as_pg env PGHOST="$SOCK" pg_prove -U "$DBUSER" -d postgres --ext .sql -r .)
