@@ -1,0 +1,5 @@
+export { PALETTE, ACCENTS, DEFAULT_ACCENT, type AccentName, type ModeColours, type ThemeMode } from "./palette"
+export { buildTheme } from "./buildTheme"
+export { setHostBackground, parseHexColour, isDesktopHost } from "./hostBackground"
+export { FAVICON_SVG, FAVICON_DATA_URL } from "./favicon"
+export { ThemeGate } from "./ThemeGate"
