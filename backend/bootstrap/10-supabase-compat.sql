@@ -147,6 +147,7 @@ create table if not exists storage.objects (
 create unique index if not exists bucketid_objname on storage.objects (bucket_id, name);
 alter table storage.objects enable row level security;
 alter table storage.buckets enable row level security;
+revoke truncate, references, trigger on storage.buckets, storage.objects from anon, authenticated;
 grant select, insert, update, delete on storage.buckets, storage.objects to anon, authenticated;
 grant all on storage.buckets, storage.objects to service_role;
 
