@@ -76,3 +76,10 @@ describe("buildTheme", () => {
     expect(t.palette.mode).toBe(paletteMode)
   })
 })
+
+describe("accent list", () => {
+  it("names the same colours as the accent icons", async () => {
+    const { ICON_ACCENTS } = await import("../components/brandDrawing")
+    expect(ACCENTS).toEqual(ICON_ACCENTS)
+  })
+})
