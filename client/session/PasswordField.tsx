@@ -1,6 +1,7 @@
 import TextField from '@mui/material/TextField'
 import type { KeyboardEvent } from 'react'
 import { useI18n } from '../i18n'
+import { compactLabelSlot } from './fieldStyle'
 import { passwordProblems } from './passwordRules'
 
 interface Props {
@@ -43,6 +44,7 @@ export function PasswordField({ value, onChange, withRule, onEnter, autoFocus, a
       autoComplete={autoComplete}
       fullWidth
       size="small"
+      slotProps={compactLabelSlot}
     />
   )
 }

@@ -7,6 +7,7 @@ import TextField from '@mui/material/TextField'
 import Typography from '@mui/material/Typography'
 import { useRef, useState, type KeyboardEvent } from 'react'
 import { useI18n } from '../i18n'
+import { compactLabelSlot } from './fieldStyle'
 import { displayNameAvailable } from './accountApi'
 import { requestPasswordReset, signInWithPassword, signUp } from './authApi'
 import { displayNameValid } from './nameRule'
@@ -134,8 +135,8 @@ export function SignInCard() {
             }}
             variant="fullWidth"
           >
-            <Tab value="signIn" label={t('pg.login.signIn')} />
-            <Tab value="signUp" label={t('pg.login.signUp')} />
+            <Tab value="signIn" label={t('pg.login.signIn')} sx={{ textTransform: 'none' }} />
+            <Tab value="signUp" label={t('pg.login.signUp')} sx={{ textTransform: 'none' }} />
           </Tabs>
           <TextField
             type="email"
@@ -145,6 +146,7 @@ export function SignInCard() {
             autoComplete="email"
             fullWidth
             size="small"
+            slotProps={compactLabelSlot}
           />
           {signingUp && (
             <TextField
@@ -157,6 +159,7 @@ export function SignInCard() {
               autoComplete="nickname"
               fullWidth
               size="small"
+              slotProps={compactLabelSlot}
             />
           )}
           <PasswordField
@@ -194,6 +197,7 @@ export function SignInCard() {
             autoFocus
             fullWidth
             size="small"
+            slotProps={compactLabelSlot}
           />
           <MessageLine message={message} />
           <Button variant="contained" disabled={busy || email === ''} onClick={() => void sendReset()} fullWidth>

@@ -1,0 +1,181 @@
+// A throw-away backend and a client built against it, for the session suites:
+// the local gateway on a temporary data directory and a free port, the client
+// built into its own output directory with that address and key, served by the
+// static web host, and Debian's Chromium.
+import { spawn, spawnSync, type ChildProcess } from 'node:child_process'
+import { randomBytes } from 'node:crypto'
+import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs'
+import { createServer } from 'node:net'
+import { tmpdir } from 'node:os'
+import path from 'node:path'
+import type { Browser } from 'playwright-core'
+import { createClient, type SupabaseClient } from '@supabase/supabase-js'
+import { launchChromium, ROOT, startStaticHost, type StaticHost } from './harness'
+
+export const GATEWAY = path.join(ROOT, 'build/backend/gateway/kelvoria-backend')
+export const PRODUCT_SITE = 'https://site.kelvoria.test'
+
+export function freePort(): Promise<number> {
+  return new Promise((resolve, reject) => {
+    const s = createServer()
+    s.once('error', reject)
+    s.listen(0, '127.0.0.1', () => {
+      const { port } = s.address() as { port: number }
+      s.close(() => resolve(port))
+    })
+  })
+}
+
+/** Builds the client against `backendUrl` into `outDir` (no-op when that build already exists). */
+export function buildClient(outDir: string, backendUrl: string, key: string): void {
+  const r = spawnSync('npx', ['vite', 'build', '--outDir', outDir, '--emptyOutDir', '--logLevel', 'warn'], {
+    cwd: ROOT,
+    env: {
+      ...process.env,
+      VITE_BACKEND_URL: backendUrl,
+      VITE_PUBLISHABLE_KEY: key,
+      VITE_PRODUCT_SITE: PRODUCT_SITE,
+      VITE_PUBLIC_WEB_URL: '',
+    },
+    encoding: 'utf8',
+    stdio: ['ignore', 'pipe', 'pipe'],
+  })
+  if (r.status !== 0) throw new Error(`client build failed:\n${r.stdout}\n${r.stderr}`)
+}
+
+export interface Gateway {
+  url: string
+  key: string
+  dataDir: string
+  log: () => string
+  stop(): Promise<void>
+}
+
+/** Starts the local backend and waits for its "ready" line. */
+export async function startGateway(opts: { port: number; key: string; origins: string[]; siteUrl: string }): Promise<Gateway> {
+  if (!existsSync(GATEWAY)) throw new Error(`${GATEWAY} is missing: run scripts/build.sh first`)
+  const dataDir = mkdtempSync(path.join(tmpdir(), 'kelvoria-e2e-session-'))
+  let output = ''
+  const child: ChildProcess = spawn(
+    GATEWAY,
+    [
+      '--data-dir', dataDir,
+      '--port', String(opts.port),
+      '--publishable-key', opts.key,
+      '--cors-origins', opts.origins.join(','),
+      '--site-url', opts.siteUrl,
+      '--workers', '2',
+    ],
+    { stdio: ['ignore', 'pipe', 'pipe'], env: { ...process.env, KELVORIA_SMTP_HOST: '' } },
+  )
+  const exited = new Promise<number | null>((resolve) => child.once('exit', (code) => resolve(code)))
+  child.stdout!.on('data', (d) => (output += d))
+  child.stderr!.on('data', (d) => (output += d))
+  const url = `http://127.0.0.1:${opts.port}`
+
+  const deadline = Date.now() + 120_000
+  for (;;) {
+    if (child.exitCode !== null) throw new Error(`the gateway exited early:\n${output}`)
+    if (/ready/i.test(output)) {
+      try {
+        const r = await fetch(`${url}/auth/v1/health`, { headers: { apikey: opts.key } })
+        if (r.ok) break
+      } catch {
+        // not listening yet
+      }
+    }
+    if (Date.now() > deadline) {
+      child.kill('SIGKILL')
+      throw new Error(`the gateway did not become ready:\n${output}`)
+    }
+    await new Promise((r) => setTimeout(r, 200))
+  }
+
+  return {
+    url,
+    key: opts.key,
+    dataDir,
+    log: () => output,
+    async stop() {
+      if (child.exitCode === null) {
+        child.kill('SIGTERM')
+        const timer = setTimeout(() => child.kill('SIGKILL'), 20_000)
+        await exited
+        clearTimeout(timer)
+      }
+      rmSync(dataDir, { recursive: true, force: true })
+    },
+  }
+}
+
+export interface Mail {
+  to: string
+  subject: string
+  text: string
+  links: string[]
+}
+
+/** Every message the gateway has written to its local outbox, oldest first. */
+export async function outbox(gw: Gateway): Promise<Mail[]> {
+  const dir = path.join(gw.dataDir, 'outbox')
+  if (!existsSync(dir)) return []
+  return readdirSync(dir)
+    .filter((f) => f.endsWith('.json'))
+    .sort()
+    .map((f) => JSON.parse(readFileSync(path.join(dir, f), 'utf8')) as Mail)
+}
+
+/** Waits for a message to `to` beyond the first `seen` ones to that address. */
+export async function waitForMail(gw: Gateway, to: string, seen: number): Promise<Mail> {
+  const deadline = Date.now() + 20_000
+  for (;;) {
+    const mine = (await outbox(gw)).filter((m) => m.to.toLowerCase() === to.toLowerCase())
+    if (mine.length > seen) return mine[mine.length - 1]!
+    if (Date.now() > deadline) throw new Error(`no mail to ${to}`)
+    await new Promise((r) => setTimeout(r, 200))
+  }
+}
+
+/** A supabase-js client of the test itself (no browser), e.g. the administrator's. */
+export function nodeClient(gw: Gateway): SupabaseClient {
+  return createClient(gw.url, gw.key, { auth: { persistSession: false, autoRefreshToken: false } })
+}
+
+export function adminPassword(gw: Gateway): string {
+  return readFileSync(path.join(gw.dataDir, 'admin-password.txt'), 'utf8').trim()
+}
+
+export interface SessionStack {
+  gateway: Gateway
+  web: StaticHost
+  browser: Browser
+  close(): Promise<void>
+}
+
+export async function startSessionStack(): Promise<SessionStack> {
+  const port = await freePort()
+  const key = `sb_publishable_e2e_${randomBytes(12).toString('hex')}`
+  const outDir = path.join(ROOT, 'build/e2e-session-dist')
+  buildClient(outDir, `http://127.0.0.1:${port}`, key)
+  const web = await startStaticHost(outDir)
+  let gateway: Gateway | undefined
+  try {
+    gateway = await startGateway({ port, key, origins: [web.url], siteUrl: web.url })
+    const browser = await launchChromium()
+    const gw = gateway
+    return {
+      gateway: gw,
+      web,
+      browser,
+      async close() {
+        await browser.close().catch(() => {})
+        await gw.stop()
+        await web.close()
+      },
+    }
+  } catch (e) {
+    await gateway?.stop()
+    await web.close()
+    throw e
+  }
+}
