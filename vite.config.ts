@@ -1,3 +1,4 @@
+import { existsSync, readFileSync } from 'node:fs'
 import path from 'node:path'
 import { fileURLToPath } from 'node:url'
 import react from '@vitejs/plugin-react'
@@ -13,6 +14,7 @@ export default defineConfig(({ mode }) => {
   // loadEnv also takes VITE_* variables from the process environment, which win.
   const env = loadEnv(mode, ROOT, 'VITE_')
   return {
+    define: localBackendDefaults(env),
     root: path.join(ROOT, 'web'),
     publicDir: path.join(ROOT, 'web/public'),
     envDir: ROOT,
@@ -42,3 +44,26 @@ export default defineConfig(({ mode }) => {
     server: { fs: { allow: [ROOT] } },
   }
 })
+
+/**
+ * Without explicit backend settings (a plain `npx vite` or `npx vite build`),
+ * use the machine's local backend from .local/settings.env, so the client it
+ * builds can talk to `scripts/run.sh`'s backend instead of failing at start.
+ */
+function localBackendDefaults(env: Record<string, string>): Record<string, string> {
+  const file = path.join(ROOT, '.local/settings.env')
+  if (!existsSync(file)) return {}
+  const local: Record<string, string> = {}
+  for (const line of readFileSync(file, 'utf8').split('\n')) {
+    const m = line.match(/^([A-Z0-9_]+)=(.*)$/)
+    if (m) local[m[1]!] = m[2]!.replace(/^["']|["']$/g, '')
+  }
+  const define: Record<string, string> = {}
+  if (!env.VITE_BACKEND_URL && local.KELVORIA_BACKEND_PORT) {
+    define['import.meta.env.VITE_BACKEND_URL'] = JSON.stringify(`http://127.0.0.1:${local.KELVORIA_BACKEND_PORT}`)
+  }
+  if (!env.VITE_PUBLISHABLE_KEY && local.KELVORIA_PUBLISHABLE_KEY) {
+    define['import.meta.env.VITE_PUBLISHABLE_KEY'] = JSON.stringify(local.KELVORIA_PUBLISHABLE_KEY)
+  }
+  return define
+}
