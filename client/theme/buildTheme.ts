@@ -86,7 +86,7 @@ export function buildTheme(accent: string = DEFAULT_ACCENT, mode: ThemeMode = "l
         styleOverrides: { inputSizeSmall: { paddingTop: 4.5, paddingBottom: 4.5 } },
       },
       MuiInputBase: {
-        styleOverrides: { input: { fontSize: "0.8rem" } },
+        styleOverrides: { root: { fontSize: "0.8rem" } },
       },
       MuiMenuItem: {
         styleOverrides: { root: { fontSize: "0.8rem" } },
