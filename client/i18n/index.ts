@@ -14,3 +14,5 @@ export {
   type FormatSettings,
 } from "./format"
 export { formatBytes, formatBytesAdmin, formatFileSize } from "./bytes"
+// FormatGate and useFormats are imported from their own modules: they read the
+// preference store, which in turn takes its language default from here.
