@@ -35,22 +35,24 @@ GdkRGBA to_gdk(Rgba c) {
   return GdkRGBA{c.r / 255.0, c.g / 255.0, c.b / 255.0, c.a / 255.0};
 }
 
-// The window's own background shows under the transparent title bar; the title
-// and its buttons switch between dark and light ink to stay readable on it.
+// The window's own background, title bar included (GTK paints the window's background
+// only below its title bar, so the bar gets the same colour); the title and its
+// buttons switch between dark and light ink to stay readable on it.
 void apply_window_colour(App& app, Rgba c) {
+  const std::string rgb =
+      "rgb(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + ")";
   const double luminance = 0.2126 * c.r + 0.7152 * c.g + 0.0722 * c.b;
-  const char* ink = luminance > 140 ? "rgba(0,0,0,0.8)" : "rgba(255,255,255,0.9)";
-  const std::string& label = app.config->window.label;
-  char css[768];
-  std::snprintf(css, sizeof css,
-                "window#%s { background-color: rgb(%u,%u,%u); }\n"
-                "window#%s headerbar { background: none; background-color: transparent; border: none;"
-                " box-shadow: none; color: %s; }\n"
-                "window#%s headerbar button { color: %s; }\n",
-                label.c_str(), c.r, c.g, c.b, label.c_str(), ink, label.c_str(), ink);
-  GError* error = nullptr;
+  const std::string ink = luminance > 140 ? "rgba(0,0,0,0.8)" : "rgba(255,255,255,0.9)";
+  const std::string window = "window#" + app.config->window.label;
+  const std::string css = window + " { background-color: " + rgb + "; }\n" +
+                          // the frame GTK draws around the window when nothing composites it
+                          window + ".solid-csd { box-shadow: inset 0 0 0 4px " + rgb + "; }\n" +
+                          window + " headerbar { background-image: none; background-color: " + rgb +
+                          "; border: none; box-shadow: none; color: " + ink + "; }\n" +
+                          window + " headerbar button { color: " + ink + "; }\n";
   // A failure leaves the previous colour in place; the command still succeeds.
-  if (!gtk_css_provider_load_from_data(app.css.get(), css, -1, &error)) g_clear_error(&error);
+  GError* error = nullptr;
+  if (!gtk_css_provider_load_from_data(app.css.get(), css.c_str(), -1, &error)) g_clear_error(&error);
   if (app.window) gtk_widget_queue_draw(app.window);
 }
 
@@ -226,7 +228,9 @@ void create_context(App& app) {
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(app.context.get());
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme);
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme);
-  webkit_security_manager_register_uri_scheme_as_local(security, scheme);
+  // Not registered as "local": WebKit would then give every document of the scheme
+  // its own origin, like file: URLs, and the app's frames and workers would be
+  // cross-origin to each other.
   webkit_web_context_register_uri_scheme(app.context.get(), scheme, on_scheme_request, &app, nullptr);
 
   if (app.options.automation) {
@@ -264,11 +268,10 @@ void create_window(App& app) {
   gtk_header_bar_set_show_close_button(GTK_HEADER_BAR(app.header), TRUE);
   gtk_window_set_titlebar(GTK_WINDOW(app.window), app.header);
 
+  // Screen-wide so the rules reach the title bar's children; they only match our window.
   app.css = adopt(gtk_css_provider_new());
-  for (GtkWidget* widget : {app.window, app.header}) {
-    gtk_style_context_add_provider(gtk_widget_get_style_context(widget), GTK_STYLE_PROVIDER(app.css.get()),
-                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-  }
+  gtk_style_context_add_provider_for_screen(gtk_widget_get_screen(app.window), GTK_STYLE_PROVIDER(app.css.get()),
+                                            GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 
   app.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app.context.get(),
                                           "user-content-manager", app.content.get(), "is-controlled-by-automation",
