@@ -160,3 +160,19 @@ describe("back closes modals", () => {
     expect(stack.depth()).toBe(1)
   })
 })
+
+describe("a close that comes with a navigation", () => {
+  it("waits for the new page's entry and then takes no step back", () => {
+    const h = fakeHistory()
+    const later: (() => void)[] = []
+    const stack = createBackStack({ ...h, isModalEntry: () => h.isModalEntry(), defer: (f) => later.push(f) })
+    const id = stack.open(() => undefined)
+    stack.closed(id) // the sheet closes as its entry is chosen...
+    h.navigate() // ...and the router adds the page's entry a moment later
+    for (const f of later) f()
+    h.flush(() => stack.popped())
+    expect(stack.pendingBacks()).toBe(0)
+    expect(h.pos).toBe(2)
+    expect(h.entries).toEqual([false, true, false])
+  })
+})

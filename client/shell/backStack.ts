@@ -10,6 +10,12 @@ export interface HistoryPort {
   /** Whether the current entry is one that pushModalEntry added. */
   isModalEntry: () => boolean
   back: () => void
+  /**
+   * Runs the check whether a closed modal's entry is still current. A close
+   * often comes with a navigation whose entry is added a moment later; the
+   * browser port waits for it, so the client does not step back over it.
+   */
+  defer?: (check: () => void) => void
 }
 
 export interface BackStack {
@@ -55,10 +61,13 @@ export function createBackStack(history: HistoryPort): BackStack {
         return
       }
       stack.splice(at, 1)
-      if (history.isModalEntry()) {
+      const check = () => {
+        if (!history.isModalEntry()) return
         pending += 1
         stepBack()
       }
+      if (history.defer) history.defer(check)
+      else check()
     },
     popped() {
       if (pending > 0) {

@@ -20,6 +20,8 @@ function backStack(): BackStack {
     back() {
       window.history.back()
     },
+    // The router adds a new page's entry a few microtasks after navigate().
+    defer: (check) => window.setTimeout(check, 0),
   })
   window.addEventListener("popstate", () => stack.popped())
   shared = stack

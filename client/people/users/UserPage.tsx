@@ -1,0 +1,5 @@
+import { EmptyPage } from "../../shell/EmptyPage"
+
+export function UserPage() {
+  return <EmptyPage page="user" crumbs={[{ label: "kelvoria", to: "/" }]} />
+}

@@ -1,0 +1,81 @@
+import { cleanup, render, waitFor } from "@testing-library/react"
+import { createMemoryRouter, Outlet, RouterProvider } from "react-router"
+import { afterEach, describe, expect, it, vi } from "vitest"
+import { HeaderProvider } from "./HeaderProvider"
+import { appRoutes } from "./routes"
+
+// Pages built elsewhere are stood in for, so these tests see only the shell.
+vi.mock("../people/profile/ProfilePage", () => ({ ProfilePage: () => <div data-page="profile" /> }))
+vi.mock("../people/profile/SettingsPage", () => ({ SettingsPage: () => <div data-page="settings" /> }))
+vi.mock("../people/profile/AdminPage", () => ({ AdminPage: () => <div data-page="admin" /> }))
+vi.mock("../data/backend", async () => ({ backend: (await import("./testBackend")).testBackend }))
+
+afterEach(() => {
+  cleanup()
+  vi.restoreAllMocks()
+})
+
+function start(path: string) {
+  // a previous page first, so a replaced entry shows as one entry, not two
+  const router = createMemoryRouter(appRoutes(<Outlet />), { initialEntries: ["/notes", path], initialIndex: 1 })
+  const { container } = render(
+    <HeaderProvider>
+      <RouterProvider router={router} />
+    </HeaderProvider>,
+  )
+  return { router, container }
+}
+
+describe("routes", () => {
+  const cases: [string, string, string, "PUSH" | "REPLACE" | "POP"][] = [
+    ["/", "/", "home", "POP"],
+    ["/notes", "/notes", "section:note", "POP"],
+    ["/contacts", "/contacts", "section:contact", "POP"],
+    ["/tags", "/tags", "section:tag", "POP"],
+    ["/tag/t1", "/tag/t1", "tag", "POP"],
+    ["/item/abc?tab=2", "/item/abc", "item", "POP"],
+    ["/user/u1", "/user/u1", "user", "POP"],
+    ["/preview/p1", "/preview/p1", "preview", "POP"],
+    ["/journal", "/journal", "journal", "POP"],
+    ["/hidden", "/hidden", "hidden", "POP"],
+    ["/archive", "/hidden", "hidden", "REPLACE"],
+    ["/trash", "/trash", "trash", "POP"],
+    ["/search?q=x", "/search", "search", "POP"],
+    ["/users", "/users", "users", "POP"],
+    ["/admin", "/admin", "admin", "POP"],
+    ["/profile", "/profile", "profile", "POP"],
+    ["/settings", "/settings", "settings", "POP"],
+    ["/nowhere", "/", "home", "REPLACE"],
+    ["/item", "/", "home", "REPLACE"],
+    ["/notes/extra", "/", "home", "REPLACE"],
+  ]
+  it.each(cases)("%s ends on %s", async (path, endPath, page, action) => {
+    const { router, container } = start(path)
+    await waitFor(() => expect(container.querySelector(`[data-page="${page}"]`)).not.toBeNull())
+    expect(router.state.location.pathname).toBe(endPath)
+    expect(router.state.historyAction).toBe(action)
+  })
+
+  it("a replaced address leaves the previous entry one step back", async () => {
+    const { router, container } = start("/archive")
+    await waitFor(() => expect(container.querySelector('[data-page="hidden"]')).not.toBeNull())
+    await router.navigate(-1)
+    expect(router.state.location.pathname).toBe("/notes")
+  })
+
+  it("a page that throws shows the error screen in place of the routed area", async () => {
+    function Boom(): never {
+      throw new Error("kaput")
+    }
+    vi.spyOn(console, "error").mockImplementation(() => undefined)
+    vi.spyOn(console, "warn").mockImplementation(() => undefined)
+    const routes = appRoutes(<Outlet />)
+    routes[0].children = [{ index: true, element: <Boom /> }]
+    const router = createMemoryRouter(routes)
+    const { container } = render(<RouterProvider router={router} />)
+    await waitFor(() => expect(container.textContent).toContain("Unexpected Application Error!"))
+    expect(container.querySelector("h3")?.textContent).toBe("kaput")
+    expect(container.querySelector("h3")?.style.fontStyle).toBe("italic")
+    expect(container.querySelector("pre")?.textContent).toContain("Boom")
+  })
+})
