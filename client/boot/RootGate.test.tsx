@@ -20,7 +20,7 @@ vi.mock('../prefs', () => ({ usePrefsReady: (enabled: boolean) => enabled && gat
 vi.mock('../session/SignInScreen', () => ({ SignInScreen: () => <div>sign-in</div> }))
 vi.mock('../session/NewPasswordScreen', () => ({ NewPasswordScreen: () => <div>new-password</div> }))
 vi.mock('../session/ModerationNotice', () => ({ ModerationNotice: () => <div>moderation</div> }))
-vi.mock('../shell/AppPlaceholder', () => ({ AppPlaceholder: () => <div>application</div> }))
+vi.mock('../shell/AppShell', () => ({ AppShell: () => <div>application</div> }))
 
 afterEach(() => {
   cleanup()

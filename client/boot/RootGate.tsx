@@ -8,7 +8,7 @@ import { ModerationNotice } from '../session/ModerationNotice'
 import { NewPasswordScreen } from '../session/NewPasswordScreen'
 import { useSession } from '../session/SessionProvider'
 import { SignInScreen } from '../session/SignInScreen'
-import { AppPlaceholder } from '../shell/AppPlaceholder'
+import { AppShell } from '../shell/AppShell'
 
 function Centred({ children }: { children: ReactNode }) {
   return (
@@ -44,7 +44,7 @@ function SignedInGate() {
     )
   }
   if (!prefsReady) return <GateSpinner />
-  return <AppPlaceholder />
+  return <AppShell />
 }
 
 /** Decides what fills the window, in a fixed order of precedence. */

@@ -60,7 +60,7 @@ export function AppLayout() {
     <Box sx={{ display: "flex", minHeight: "100vh", bgcolor: "background.default" }} data-layout={phone ? "phone" : "wide"}>
       <TopBar phone={phone} profileName={profileName} onToggleMenu={() => void setMenuOpen(!wide)} />
       {!phone && <NavDrawer wide={wide} isAdmin={isAdmin} sources={sources} />}
-      <Box component="main" sx={{ flex: 1, minWidth: 0 }}>
+      <Box component="main" data-testid="app-frame" sx={{ flex: 1, minWidth: 0 }}>
         <Box sx={{ height: SAFE_TOP }} />
         <Box sx={{ height: BAR_HEIGHT }} />
         <Box sx={{ p: 1.5, pb: phone ? `calc(${BOTTOM_BAR_HEIGHT}px + 12px + ${SAFE_BOTTOM})` : 1.5 }}>

@@ -66,6 +66,8 @@ async function signInThroughCard(page: Page, email: string, password: string) {
 }
 
 async function logOut(page: Page) {
+  // Inside the application the sign-out button is on the profile page.
+  if (await page.getByTestId('app-frame').isVisible()) await page.getByTestId('profile-link').click()
   await page.getByRole('button', { name: 'Log out' }).click()
   await signInScreen(page)
 }
