@@ -19,6 +19,9 @@ export default defineConfig(({ mode }) => {
     publicDir: path.join(ROOT, 'web/public'),
     envDir: ROOT,
     base: '/',
+    // The boot page names the entry as /client/main.tsx; the application
+    // lives beside web/, not inside it.
+    resolve: { alias: [{ find: /^\/client\//, replacement: path.join(ROOT, 'client') + '/' }] },
     plugins: [
       react(),
       bootHtml(
