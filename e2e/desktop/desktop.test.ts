@@ -135,7 +135,14 @@ describe('desktop program', () => {
 
   test('set_window_bg recolours the window behind the page and validates its arguments', async () => {
     const s = session!
-    expect(await titleBarPixel(s)).toBe(BOOT_BG)
+    // The client's theme sends its own colour once it has mounted; let that land first.
+    let previous = ''
+    await waitFor('the window colour to settle', async () => {
+      const now = await titleBarPixel(s)
+      const settled = now === previous && now !== BOOT_BG
+      previous = now
+      return settled
+    }, (settled) => settled, 4000).catch(() => undefined)
 
     expect(await invoke(s, 'set_window_bg', { r: 255, g: 255, b: 255 })).toEqual({ ok: true, value: null })
     await waitFor('a white title bar', () => titleBarPixel(s), (c) => c === '#FFFFFF', 5000)
