@@ -12,7 +12,7 @@ import type { Browser } from 'playwright-core'
 import { createClient, type SupabaseClient } from '@supabase/supabase-js'
 import { launchChromium, ROOT, startStaticHost, type StaticHost } from './harness'
 
-export const GATEWAY = path.join(ROOT, 'build/backend/gateway/kelvoria-backend')
+export const GATEWAY = process.env.KELVORIA_GATEWAY_BINARY ?? path.join(ROOT, 'build/backend/gateway/kelvoria-backend')
 export const PRODUCT_SITE = 'https://site.kelvoria.test'
 
 export function freePort(): Promise<number> {
@@ -51,7 +51,18 @@ export interface Gateway {
   stop(): Promise<void>
 }
 
-/** Starts the local backend and waits for its "ready" line. */
+const PG_CTL = '/usr/lib/postgresql/15/bin/pg_ctl'
+
+/** Stops a cluster left behind by a gateway that did not shut down cleanly. */
+function stopLeftoverCluster(dataDir: string): void {
+  const pgData = path.join(dataDir, 'pg')
+  if (!existsSync(path.join(pgData, 'postmaster.pid'))) return
+  const args = ['-D', pgData, '-m', 'immediate', '-w', 'stop']
+  const asRoot = typeof process.getuid === 'function' && process.getuid() === 0
+  spawnSync(asRoot ? 'runuser' : PG_CTL, asRoot ? ['-u', 'postgres', '--', PG_CTL, ...args] : args, { stdio: 'ignore' })
+}
+
+/** Starts the local backend and waits until it answers. */
 export async function startGateway(opts: { port: number; key: string; origins: string[]; siteUrl: string }): Promise<Gateway> {
   if (!existsSync(GATEWAY)) throw new Error(`${GATEWAY} is missing: run scripts/build.sh first`)
   const dataDir = mkdtempSync(path.join(tmpdir(), 'kelvoria-e2e-session-'))
@@ -68,43 +79,48 @@ export async function startGateway(opts: { port: number; key: string; origins: s
     ],
     { stdio: ['ignore', 'pipe', 'pipe'], env: { ...process.env, KELVORIA_SMTP_HOST: '' } },
   )
-  const exited = new Promise<number | null>((resolve) => child.once('exit', (code) => resolve(code)))
+  const exited = new Promise<void>((resolve) => child.once('exit', () => resolve()))
+  const running = () => child.exitCode === null && child.signalCode === null
   child.stdout!.on('data', (d) => (output += d))
   child.stderr!.on('data', (d) => (output += d))
   const url = `http://127.0.0.1:${opts.port}`
 
-  const deadline = Date.now() + 120_000
-  for (;;) {
-    if (child.exitCode !== null) throw new Error(`the gateway exited early:\n${output}`)
-    if (/ready/i.test(output)) {
-      try {
-        const r = await fetch(`${url}/auth/v1/health`, { headers: { apikey: opts.key } })
-        if (r.ok) break
-      } catch {
-        // not listening yet
-      }
-    }
-    if (Date.now() > deadline) {
-      child.kill('SIGKILL')
-      throw new Error(`the gateway did not become ready:\n${output}`)
-    }
-    await new Promise((r) => setTimeout(r, 200))
-  }
-
-  return {
+  const gateway: Gateway = {
     url,
     key: opts.key,
     dataDir,
     log: () => output,
     async stop() {
-      if (child.exitCode === null) {
+      if (running()) {
         child.kill('SIGTERM')
         const timer = setTimeout(() => child.kill('SIGKILL'), 20_000)
         await exited
         clearTimeout(timer)
       }
+      stopLeftoverCluster(dataDir)
       rmSync(dataDir, { recursive: true, force: true })
     },
+  }
+
+  const deadline = Date.now() + 120_000
+  for (;;) {
+    if (!running()) {
+      await gateway.stop()
+      throw new Error(`the gateway exited early:\n${output}`)
+    }
+    if (/ready/i.test(output)) {
+      try {
+        const r = await fetch(`${url}/auth/v1/health`, { headers: { apikey: opts.key } })
+        if (r.ok) return gateway
+      } catch {
+        // not listening yet
+      }
+    }
+    if (Date.now() > deadline) {
+      await gateway.stop()
+      throw new Error(`the gateway did not become ready:\n${output}`)
+    }
+    await new Promise((r) => setTimeout(r, 200))
   }
 }
 
