@@ -112,9 +112,16 @@ describe('desktop sign-in', () => {
     await waitFor('a dark window', titleBar, (c) => c === DARK_PAPER)
     expect(await session!.execute<string>('return getComputedStyle(document.body).backgroundColor')).toBe('rgb(15, 21, 28)')
 
-    await session!.execute(
-      `[...document.querySelectorAll('button')].find((b) => b.textContent === 'Log out').click()`,
-    )
+    // Signing out (on the profile page) returns to the card in the same page.
+    await session!.execute(`window.__kvMarker = 'still here'; document.querySelector('[data-testid=profile-link]').click()`)
+    const clickLogOut = () =>
+      session!.execute<boolean>(
+        `const b = [...document.querySelectorAll('button')].find((e) => e.textContent.startsWith('Log out'));
+         if (b) b.click();
+         return !!b;`,
+      )
+    await waitFor('the log-out button', clickLogOut, Boolean)
     await waitFor('the sign-in card again', visible('input[type=password]'), Boolean)
+    expect(await session!.execute<string>('return window.__kvMarker')).toBe('still here')
   })
 })
