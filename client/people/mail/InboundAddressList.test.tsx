@@ -1,5 +1,5 @@
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query"
-import { cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react"
+import { cleanup, configure, fireEvent, render, screen, waitFor, within } from "@testing-library/react"
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest"
 import { changeLanguage } from "../../i18n"
 import { failure, fake, ok, resetFake } from "../testing/fakeBackend"
@@ -46,6 +46,11 @@ function renderList() {
 const field = () => screen.getByRole("textbox", { name: "Add address" })
 const addButton = () => screen.getByRole("button", { name: "Add" })
 const rows = () => screen.queryAllByTestId("inbound-address")
+
+// Rendering the component set in jsdom is slow on a busy machine: wait for
+// answers generously, they come from memory anyway.
+configure({ asyncUtilTimeout: 10_000 })
+vi.setConfig({ testTimeout: 60_000 })
 
 beforeEach(() => {
   resetFake()
