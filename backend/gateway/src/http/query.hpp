@@ -1,0 +1,16 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kv::http {
+
+using QueryParams = std::vector<std::pair<std::string, std::string>>;
+
+// Form-encoded query string to decoded pairs in order; nullopt on a broken
+// percent escape.
+std::optional<QueryParams> parse_query(std::string_view query);
+const std::string* find_param(const QueryParams& params, std::string_view key);
+
+}  // namespace kv::http

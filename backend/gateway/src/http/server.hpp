@@ -1,0 +1,37 @@
+#pragma once
+#include <utility>  // before asio: boost 1.74 awaitable.hpp misses it
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "http/types.hpp"
+
+namespace kv::http {
+
+struct ServerLimits {
+  size_t max_body = 10 * 1024 * 1024;    // larger bodies get 413
+  size_t max_header = 64 * 1024;         // request line + headers
+  int idle_seconds = 30;                 // keep-alive and slow clients
+};
+
+// HTTP/1.1 on one I/O thread; each request is handled on the worker pool so
+// blocking database calls never stall reading or writing other connections.
+class Server {
+ public:
+  using Handler = std::function<Response(const Request&)>;
+  Server(boost::asio::io_context& io, boost::asio::thread_pool& workers, Handler handler, ServerLimits limits = {});
+  // Binds and starts accepting; returns an error text on failure.
+  std::string listen(const std::string& host, unsigned short port);
+  unsigned short port() const;
+  void stop();
+
+  struct State;  // shared with the connection coroutines
+
+ private:
+  std::shared_ptr<State> state_;
+};
+
+}  // namespace kv::http

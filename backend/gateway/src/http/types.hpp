@@ -1,0 +1,62 @@
+#pragma once
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace kv::http {
+
+using Headers = std::vector<std::pair<std::string, std::string>>;
+
+struct Request {
+  std::string method;
+  std::string path;   // raw path, without the query
+  std::string query;  // raw query string, without '?'
+  Headers headers;    // names in lower case; repeated fields joined with ", "
+  std::string body;
+
+  const std::string* header(std::string_view lower_name) const {
+    for (const auto& [k, v] : headers)
+      if (k == lower_name) return &v;
+    return nullptr;
+  }
+};
+
+struct Response {
+  int status = 200;
+  Headers headers;
+  std::string body;
+
+  void set(std::string name, std::string value) {
+    for (auto& [k, v] : headers) {
+      if (k == name) {
+        v = std::move(value);
+        return;
+      }
+    }
+    headers.emplace_back(std::move(name), std::move(value));
+  }
+  const std::string* header(std::string_view name) const {
+    for (const auto& [k, v] : headers)
+      if (k == name) return &v;
+    return nullptr;
+  }
+
+  static Response json(int status, const nlohmann::json& body) {
+    Response r;
+    r.status = status;
+    r.body = body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    r.set("Content-Type", "application/json; charset=utf-8");
+    return r;
+  }
+  static Response raw_json(int status, std::string body) {
+    Response r;
+    r.status = status;
+    r.body = std::move(body);
+    r.set("Content-Type", "application/json; charset=utf-8");
+    return r;
+  }
+};
+
+}  // namespace kv::http

@@ -1,0 +1,66 @@
+#pragma once
+#include <libpq-fe.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "util/result.hpp"
+
+namespace kv::pg {
+
+struct PgError {
+  std::string sqlstate;  // empty when the failure was not the server's
+  std::string message;
+  std::string detail;
+  std::string hint;
+  std::string constraint;
+};
+
+using Params = std::vector<std::optional<std::string>>;
+
+class PgResult {
+ public:
+  PgResult() = default;
+  explicit PgResult(PGresult* r) : r_(r, &PQclear) {}
+  int rows() const { return r_ ? PQntuples(r_.get()) : 0; }
+  int cols() const { return r_ ? PQnfields(r_.get()) : 0; }
+  bool is_null(int row, int col) const { return PQgetisnull(r_.get(), row, col) != 0; }
+  std::string_view get(int row, int col) const {
+    return {PQgetvalue(r_.get(), row, col), static_cast<size_t>(PQgetlength(r_.get(), row, col))};
+  }
+  std::optional<std::string> opt(int row, int col) const {
+    if (is_null(row, col)) return std::nullopt;
+    return std::string(get(row, col));
+  }
+  std::string name(int col) const { return PQfname(r_.get(), col); }
+
+ private:
+  std::shared_ptr<PGresult> r_;
+};
+
+PgError error_from_result(const PGresult* r, PGconn* conn);
+
+class Connection {
+ public:
+  static Result<std::unique_ptr<Connection>, PgError> open(const std::string& conninfo);
+  explicit Connection(PGconn* c) : conn_(c) {}
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  // Simple protocol: may hold several statements, takes no parameters.
+  Result<PgResult, PgError> exec(const std::string& sql);
+  // Extended protocol with text parameters (nullopt is SQL NULL).
+  Result<PgResult, PgError> exec_params(const std::string& sql, const Params& params);
+  bool healthy() const;
+  bool reset();
+  PGconn* raw() { return conn_; }
+
+ private:
+  PGconn* conn_;
+};
+
+}  // namespace kv::pg

@@ -1,0 +1,23 @@
+#pragma once
+#include <string>
+
+#include "pg/connection.hpp"
+
+namespace kv::pg {
+
+// Who is asking: the database role and the claims the SQL reads through
+// auth.uid(), auth.role() and auth.jwt().
+struct RequestContext {
+  std::string role;         // anon | authenticated | service_role
+  std::string claims_json;  // the verified token's claims
+  std::string sub;          // empty for anon
+  std::string method;
+  std::string path;
+};
+
+// begin; switch role and claims; the one statement; commit. Sent as one
+// pipeline, so a request costs a single round trip to the server.
+Result<PgResult, PgError> run_in_request_tx(Connection& conn, const RequestContext& ctx, const std::string& sql,
+                                            const Params& params);
+
+}  // namespace kv::pg
