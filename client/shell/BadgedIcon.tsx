@@ -26,7 +26,7 @@ function Dot({ color, at, kind }: { color: string; at: { top?: number; bottom?: 
 }
 
 /** A navigation icon with its count and its important, changed and commented dots. */
-export function BadgedIcon({ Icon, badges, size }: { Icon: NavIcon; badges: Badges; size: number }) {
+export function BadgedIcon({ Icon, badges, size }: { Icon: NavIcon; badges: Badges; size: number | string }) {
   const off = -DOT / 2 - 1
   return (
     <Box component="span" sx={{ position: "relative", display: "inline-flex", width: size, height: size, flexShrink: 0 }}>

@@ -24,9 +24,9 @@ function EntryRow({ entry, wide, selected, sources }: { entry: NavEntry; wide: b
       sx={{
         minHeight: 32,
         py: 0.5,
-        px: wide ? 1.5 : 0,
+        px: wide ? 1.25 : 0,
         justifyContent: wide ? "flex-start" : "center",
-        gap: 1.25,
+        gap: 1,
         color: selected ? "primary.main" : "text.primary",
         "&:hover .nav-label": { textDecoration: "underline" },
       }}

@@ -68,7 +68,8 @@ export function PhoneNav({ sheetOpen, setSheetOpen, isAdmin, sources }: PhoneNav
           <BottomNavigationAction
             value="sections"
             label={t("nav.sections")}
-            icon={<BadgedIcon Icon={GridViewOutlined} badges={all} size={24} />}
+            // the size of its neighbours' icons, which follow the root font size
+            icon={<BadgedIcon Icon={GridViewOutlined} badges={all} size="1.5rem" />}
             onClick={() => setSheetOpen(!sheetOpen)}
           />
           <BottomNavigationAction value="profile" label={t("nav.profile")} icon={<PersonOutline />} onClick={() => go("/profile")} />
