@@ -12,11 +12,22 @@ function(kelvoria_asset_table target dir)
     # Notice the directory once it appears.
     file(GLOB files CONFIGURE_DEPENDS "${dir}")
   endif()
+  # A removed file changes no remaining input, so the list itself is an input too
+  # (rewritten only when it changes, to keep its time stamp otherwise).
+  string(REPLACE ";" "\n" listing "${files}")
+  set(listing_file "${out}/inputs.txt")
+  set(previous "")
+  if(EXISTS "${listing_file}")
+    file(READ "${listing_file}" previous)
+  endif()
+  if(NOT previous STREQUAL listing)
+    file(WRITE "${listing_file}" "${listing}")
+  endif()
   add_custom_command(
     OUTPUT "${out}/assets_index.cpp" "${out}/assets_blob.S" "${out}/assets_blob.bin"
     COMMAND kelvoria-assetgen --dist "${dir}" --out "${out}" --quality "${KELVORIA_ASSET_QUALITY}"
             --symbol "${target}_blob"
-    DEPENDS kelvoria-assetgen ${files}
+    DEPENDS kelvoria-assetgen "${listing_file}" ${files}
     COMMENT "Compressing ${dir} into ${target}"
     VERBATIM)
   # The assembler cannot see what .incbin pulls in.

@@ -51,10 +51,14 @@ std::string read_file(const fs::path& p) {
   return ss.str();
 }
 
-// Writes only when the content differs, so unchanged outputs keep their time stamps.
+// Same content is not rewritten, only touched: the build tool sees a fresh output
+// either way, and nothing is written twice.
 void write_file(const fs::path& p, const std::string& bytes) {
   std::error_code ec;
-  if (fs::exists(p, ec) && fs::file_size(p, ec) == bytes.size() && read_file(p) == bytes) return;
+  if (fs::exists(p, ec) && fs::file_size(p, ec) == bytes.size() && read_file(p) == bytes) {
+    fs::last_write_time(p, fs::file_time_type::clock::now());
+    return;
+  }
   // Two workers may write the same cache entry (identical files).
   const fs::path tmp = p.string() + ".tmp" + std::to_string(std::hash<std::thread::id>{}(std::this_thread::get_id()));
   {
@@ -165,7 +169,7 @@ void compress_all(std::vector<Entry>& entries, const Options& o, const fs::path&
           e.compressed = read_file(cached);
         } else {
           e.compressed = compress(e.plain, o.quality);
-          write_file(cached, e.compressed);
+          write_file(cached, e.compressed);  // a new entry, never a rewrite
         }
       }
     } catch (...) {
