@@ -211,6 +211,9 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
   webkit_automation_session_set_application_info(session, info);
   webkit_application_info_unref(info);
   g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_web_view), &app);
+  // The driver closes its browsing contexts when a session ends: close the window
+  // and exit normally, so the web data store is written out.
+  g_signal_connect_swapped(app.view, "close", G_CALLBACK(gtk_widget_destroy), app.window);
 }
 
 // --- building the window ----------------------------------------------------
