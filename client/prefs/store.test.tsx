@@ -144,14 +144,15 @@ describe("writing", () => {
     await act(async () => {
       await new Promise((r) => setTimeout(r, 20))
     })
-    expect(result.current[0]).toBe("light")
+    expect(client.getQueryData(["prefs"])).toEqual({ "ui.mode": "light", "ui.accent": "#e11d48" })
 
     const invalidate = vi.spyOn(client, "invalidateQueries")
     await act(async () => {
       write.resolve({ data: null, error: { message: "permission denied" } })
       await done
     })
-    expect(result.current[0]).toBe("dark")
+    expect(client.getQueryData(["prefs"])).toEqual({ "ui.mode": "dark", "ui.accent": "#e11d48" })
+    await waitFor(() => expect(result.current[0]).toBe("dark"))
     expect(cached()).toEqual({ "ui.mode": "dark", "ui.accent": "#e11d48" })
     expect(invalidate).toHaveBeenCalledWith({ queryKey: ["prefs"] })
   })
@@ -166,7 +167,7 @@ describe("writing", () => {
     await act(async () => {
       await result.current[1]("light")
     })
-    expect(result.current[0]).toBe("light")
+    await waitFor(() => expect(result.current[0]).toBe("light"))
     await waitFor(() => expect(fake.state.read).toHaveBeenCalledTimes(2))
     expect(cached()).toEqual({ "ui.mode": "light" })
   })
