@@ -140,10 +140,9 @@ class Session : public std::enable_shared_from_this<Session> {
     } else if (status == 431) {
       message = "Request header fields too large";
     }
-    method_ = "-";
-    path_ = "-";
-    started_ = std::chrono::steady_clock::now();
     keep_alive_ = false;
+    closing_ = true;
+    log::info("refused a request: " + std::to_string(status) + " " + message);
     write(plain_error(status, code, message), true);
   }
 
@@ -166,12 +165,30 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void on_write(beast::error_code ec) {
+    if (closing_) {
+      stream_.expires_after(std::chrono::seconds(2));
+      beast::error_code e;
+      stream_.socket().shutdown(tcp::socket::shutdown_send, e);
+      return linger();
+    }
     auto us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started_).count();
     // Path only: query strings may carry tokens.
     log::info(method_ + " " + json_escape_for_log(path_.substr(0, 200)) + " " + std::to_string(status_) + " " +
               std::to_string(us / 1000) + "." + std::to_string((us % 1000) / 100) + "ms");
     if (ec || !keep_alive_) return close();
     read();
+  }
+
+  // After an error answer the client may still be sending; closing at once
+  // would reset the connection and lose the answer. Stop writing, then read
+  // and drop (for a short while) until the client closes its side.
+  void linger() {
+    sink_.resize(64 * 1024);
+    stream_.async_read_some(asio::buffer(sink_), [self = shared_from_this()](beast::error_code e, size_t n) {
+      self->lingered_ += n;
+      if (e || self->lingered_ > 4 * 1024 * 1024) return self->close();
+      self->linger();
+    });
   }
 
   void close() {
@@ -186,6 +203,8 @@ class Session : public std::enable_shared_from_this<Session> {
   std::optional<bhttp::request_parser<bhttp::string_body>> parser_;
   std::vector<char> sink_;
   std::uint64_t drain_left_ = 0;
+  std::uint64_t lingered_ = 0;
+  bool closing_ = false;
   bool keep_alive_ = false;
   bool head_ = false;
   unsigned version_ = 11;
