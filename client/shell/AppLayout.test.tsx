@@ -1,6 +1,8 @@
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query"
 import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react"
+import { StrictMode } from "react"
 import { createMemoryRouter, RouterProvider } from "react-router"
+import { AppShell } from "./AppShell"
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest"
 import { HeaderProvider } from "./HeaderProvider"
 import { PHONE_QUERY } from "./layoutSizes"
@@ -240,5 +242,31 @@ describe("phone layout", () => {
     fireEvent.click(screen.getByText("Profile"))
     await waitFor(() => expect(router.state.location.pathname).toBe("/profile"))
     expect(selected()).toBe("Profile")
+  })
+})
+
+describe("AppShell", () => {
+  it("routes the browser's address and keeps working under a double mount", async () => {
+    answer({})
+    window.history.replaceState(null, "", "/journal")
+    const client = new QueryClient({ defaultOptions: { queries: { retry: false } } })
+    const { unmount } = render(
+      <StrictMode>
+        <QueryClientProvider client={client}>
+          <HeaderProvider>
+            <AppShell />
+          </HeaderProvider>
+        </QueryClientProvider>
+      </StrictMode>,
+    )
+    await waitFor(() => expect(q('[data-page="journal"]')).not.toBeNull())
+    fireEvent.click(q('[data-nav-route="/trash"]') as HTMLElement)
+    await waitFor(() => expect(q('[data-page="trash"]')).not.toBeNull())
+    expect(window.location.pathname).toBe("/trash")
+    // the browser's back button still reaches the router
+    act(() => window.history.back())
+    await waitFor(() => expect(q('[data-page="journal"]')).not.toBeNull())
+    unmount()
+    window.history.replaceState(null, "", "/")
   })
 })

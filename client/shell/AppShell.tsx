@@ -4,13 +4,23 @@ import { appRoutes } from "./routes"
 
 type Router = ReturnType<typeof createBrowserRouter>
 
+const disposed = new WeakSet<Router>()
+
+const makeRouter = () => createBrowserRouter(appRoutes())
+
 /** The routed application. Each appearance gets its own router, taken down with it. */
 export function AppShell() {
-  const [router, setRouter] = useState<Router | null>(null)
+  const [router, setRouter] = useState(makeRouter)
   useEffect(() => {
-    const r = createBrowserRouter(appRoutes())
-    setRouter(r)
-    return () => r.dispose()
-  }, [])
-  return router ? <RouterProvider router={router} /> : null
+    // A development double mount takes the first router down; start a fresh one.
+    if (disposed.has(router)) {
+      setRouter(makeRouter())
+      return
+    }
+    return () => {
+      disposed.add(router)
+      router.dispose()
+    }
+  }, [router])
+  return <RouterProvider router={router} />
 }
