@@ -28,12 +28,12 @@ export interface RelationRow {
 /** Side of a relation as seen from a listed row: "out" when the row is the `from_id` end. */
 export type RelationDir = "in" | "out"
 
+// i18n-keys: misc.relation.*
 /**
  * Dictionary key of the hover text of a row's relation icon. `dir` is the
  * row's `rel_dir`: "out" means the page's item is the `to_id` end (the
  * container, or the note whose text embeds the row).
  */
-// i18n-keys: misc.relation.*
 export function relationHoverKey(kind: string | null | undefined, dir: string | null | undefined): string {
   switch (kind) {
     case "belongs_to":
