@@ -1,0 +1,51 @@
+import { describe, expect, it, vi } from "vitest"
+import { relationList, removableKind, rowSideDir, type RowRelation } from "./relationList"
+
+vi.mock("../../data/backend", () => ({ backend: {} }))
+
+const r = (kind: string, dir: "in" | "out" = "out"): RowRelation => ({ kind, dir })
+
+describe("relationList", () => {
+  const cases: [string, RowRelation[] | undefined, string | null, string | null, RowRelation[]][] = [
+    [
+      "relations sorted by kind name",
+      [r("connected_to"), r("belongs_to")],
+      "belongs_to",
+      "in",
+      [r("belongs_to"), r("connected_to")],
+    ],
+    ["the row's own relation while the relations are not read yet", undefined, "belongs_to", "in", [r("belongs_to", "out")]],
+    ["the host's container, seen from the row", undefined, "belongs_to", "out", [r("belongs_to", "in")]],
+    ["an own relation without direction counts as pointing at the row", undefined, "tagged", null, [r("tagged", "in")]],
+    ["the own kind is not added twice", [r("belongs_to", "out")], "belongs_to", "in", [r("belongs_to", "out")]],
+    ["an own kind missing from the read is added", [r("connected_to")], "attached_to", "in", [r("attached_to"), r("connected_to")]],
+    ["a row that is only the content of a linked folder", undefined, null, null, []],
+  ]
+  it.each(cases)("%s", (_, host, kind, dir, want) => {
+    expect(relationList(host, { rel_kind: kind, rel_dir: dir })).toEqual(want)
+  })
+
+  it("turns the tree's host-side direction to the row's side", () => {
+    expect([rowSideDir("in"), rowSideDir("out"), rowSideDir(null)]).toEqual(["out", "in", "in"])
+  })
+})
+
+describe("removableKind", () => {
+  const cases: [string, RowRelation[], string | null][] = [
+    ["alphabetically first of two", [r("belongs_to"), r("connected_to")], "belongs_to"],
+    ["embedding is skipped", [r("embedded_in"), r("tagged")], "tagged"],
+    ["only embedded: nothing to remove", [r("embedded_in")], null],
+    ["nothing linked", [], null],
+    ["a kind the client does not know", [r("zz_new")], "zz_new"],
+  ]
+  it.each(cases)("%s", (_, list, want) => {
+    expect(removableKind(list)).toBe(want)
+  })
+
+  it("after removing the first kind the next one is offered", () => {
+    const list = relationList([r("belongs_to"), r("connected_to")], { rel_kind: "belongs_to", rel_dir: "in" })
+    expect(removableKind(list)).toBe("belongs_to")
+    const after = relationList([r("connected_to")], { rel_kind: "connected_to", rel_dir: "in" })
+    expect(removableKind(after)).toBe("connected_to")
+  })
+})
