@@ -13,6 +13,8 @@ import { rpcAnswers, rpcCalls } from "./testBackend"
 vi.mock("../people/profile/ProfilePage", () => ({ ProfilePage: () => <div data-page="profile" /> }))
 vi.mock("../people/profile/SettingsPage", () => ({ SettingsPage: () => <div data-page="settings" /> }))
 vi.mock("../people/profile/AdminPage", () => ({ AdminPage: () => <div data-page="admin" /> }))
+vi.mock("../items/sections/HomePage", () => ({ HomePage: () => <div data-page="home" /> }))
+vi.mock("../items/sections/SectionPage", () => ({ SectionPage: ({ type }: { type: string }) => <div data-page={`section:${type}`} /> }))
 vi.mock("../data/backend", async () => ({ backend: (await import("./testBackend")).testBackend }))
 const prefRows = vi.hoisted(() => ({ rows: [] as { key: string; value: unknown }[] }))
 vi.mock("../data/tables", () => ({ readUserPrefs: async () => prefRows.rows }))

@@ -8,6 +8,8 @@ import { appRoutes } from "./routes"
 vi.mock("../people/profile/ProfilePage", () => ({ ProfilePage: () => <div data-page="profile" /> }))
 vi.mock("../people/profile/SettingsPage", () => ({ SettingsPage: () => <div data-page="settings" /> }))
 vi.mock("../people/profile/AdminPage", () => ({ AdminPage: () => <div data-page="admin" /> }))
+vi.mock("../items/sections/HomePage", () => ({ HomePage: () => <div data-page="home" /> }))
+vi.mock("../items/sections/SectionPage", () => ({ SectionPage: ({ type }: { type: string }) => <div data-page={`section:${type}`} /> }))
 vi.mock("../data/backend", async () => ({ backend: (await import("./testBackend")).testBackend }))
 
 afterEach(() => {
