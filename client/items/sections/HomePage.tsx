@@ -1,5 +1,1 @@
-import { EmptyPage } from "../../shell/EmptyPage"
-
-export function HomePage() {
-  return <EmptyPage page="home" crumbs={[{ label: "kelvoria" }]} />
-}
+export { HomePage } from "../home/HomePage"
