@@ -1,5 +1,233 @@
-import { EmptyPage } from "../../shell/EmptyPage"
+// The page of one item: its editor at the top, everything linked to it below,
+// and the rename, trash and hide dialogs every type shares.
+import VisibilityOffOutlined from "@mui/icons-material/VisibilityOffOutlined"
+import VisibilityOutlined from "@mui/icons-material/VisibilityOutlined"
+import Box from "@mui/material/Box"
+import Typography from "@mui/material/Typography"
+import { useQuery, useQueryClient } from "@tanstack/react-query"
+import { useEffect, useMemo, useRef, useState } from "react"
+import { useNavigate, useParams } from "react-router"
+import { BrandSpinner } from "../../components/BrandSpinner"
+import { errorMessage } from "../../data/errors"
+import type { Item } from "../../data/items"
+import type { AccessLevel } from "../../data/levels"
+import { itemQuery, levelsQuery } from "../../data/queries"
+import { invalidateEverything, invalidateKeys, queryKey } from "../../data/queryKeys"
+import { useI18n } from "../../i18n"
+import { useHeader, type Crumb } from "../../shell/HeaderProvider"
+import { HideDialog } from "../hidden/HideDialog"
+import { useHiddenSet } from "../hidden/hiddenSet"
+import { TrashDialog } from "../hidden/TrashDialog"
+import { readHostCounts } from "../sections/sectionDefs"
+import type { PageMenu } from "./editorProps"
+import { ItemEditor } from "./ItemEditor"
+import { ItemPanels } from "./ItemPanels"
+import { chatQuery, markChatRead, markItemSeen, mentionsQuery, unhide } from "./itemReads"
+import { itemCrumbName, sectionCrumb, sectionRouteOf, showsEditButton, showsHideButton } from "./pageRules"
+import { TitleDialog } from "./TitleDialog"
+
+type Dialog = "title" | "trash" | "hide" | null
+
+/**
+ * Runs `go` once the history entry of a dialog that just closed is gone, so
+ * that a page replacing this one replaces the page and not the dialog's entry.
+ */
+function afterDialogEntry(go: () => void) {
+  let done = false
+  const run = () => {
+    if (done) return
+    done = true
+    window.removeEventListener("popstate", run)
+    window.setTimeout(go, 0)
+  }
+  window.addEventListener("popstate", run)
+  // Nothing to wait for where the dialog kept no entry of its own.
+  window.setTimeout(run, 1000)
+}
+
+function ItemView({ item, level }: { item: Item; level: AccessLevel | null }) {
+  const { t } = useI18n()
+  const navigate = useNavigate()
+  const client = useQueryClient()
+  const hidden = useHiddenSet()
+  const [liveTitle, setLiveTitle] = useState("")
+  const [showHidden, setShowHidden] = useState(false)
+  const [dialog, setDialog] = useState<Dialog>(null)
+  const isChat = item.type === "chat"
+  const chat = useQuery({ ...chatQuery(item.id), enabled: isChat })
+  const counts = useQuery({ queryKey: queryKey("hostCounts", item.id), queryFn: () => readHostCounts(item.id) })
+  const mentions = useQuery(mentionsQuery(item.id))
+  const isHidden = hidden.set.has(item.id)
+
+  // A chat opened here counts as read.
+  useEffect(() => {
+    if (!isChat) return
+    markChatRead(item.id).then(
+      () => {
+        void invalidateKeys(client, "chats")
+        void invalidateKeys(client, "navBadges")
+      },
+      () => {},
+    )
+  }, [isChat, item.id, client])
+
+  const name = itemCrumbName(item, liveTitle, chat.data, t)
+  const crumb = sectionCrumb(item.type)
+  const openDialog = (d: Dialog) => () => setDialog(d)
+  const close = () => setDialog(null)
+  useHeader(() => {
+    const crumbs: Crumb[] = [{ label: "kelvoria", to: "/" }]
+    if (crumb) crumbs.push({ label: t(crumb.labelKey), to: crumb.route })
+    crumbs.push({ label: name, raw: true })
+    return {
+      crumbs,
+      onEdit: showsEditButton(item.type) ? () => setDialog("title") : undefined,
+      onHide: showsHideButton(item.type) ? () => setDialog("hide") : undefined,
+    }
+  }, [item.id, item.title, item.type, item.version, name, level, t])
+
+  const menu: PageMenu = {
+    toggles: [
+      {
+        key: "hidden",
+        label: t("pg.entity.hidden"),
+        icon: <VisibilityOutlined />,
+        on: showHidden,
+        toggle: () => setShowHidden((v) => !v),
+      },
+    ],
+    actions: [
+      isHidden
+        ? {
+            key: "restore",
+            label: t("pg.hidden.restore"),
+            icon: <VisibilityOffOutlined />,
+            run: () => {
+              unhide(item.id).then(
+                () => void invalidateEverything(client),
+                () => {},
+              )
+            },
+          }
+        : { key: "hide", label: t("nav.toHide"), icon: <VisibilityOutlined />, run: () => setDialog("hide") },
+    ],
+  }
+
+  const onTrashed = () => {
+    setDialog(null)
+    const route = sectionRouteOf(item.type)
+    afterDialogEntry(() => {
+      navigate(route, { replace: true })
+      void invalidateEverything(client)
+    })
+  }
+
+  const host = useMemo(() => ({ id: item.id, type: item.type, name: item.title }), [item.id, item.type, item.title])
+
+  return (
+    <Box data-page="item" data-item-type={item.type}>
+      <ItemEditor
+        id={item.id}
+        type={item.type}
+        version={item.version}
+        title={item.title ?? ""}
+        body={item.body}
+        menu={menu}
+        onLiveTitle={setLiveTitle}
+        onTrash={openDialog("trash")}
+        level={level}
+      />
+      {counts.isSuccess && <ItemPanels host={host} showHidden={showHidden} mentions={mentions.data ?? []} />}
+      {dialog === "title" && (
+        <TitleDialog
+          id={item.id}
+          version={item.version}
+          title={item.title ?? ""}
+          onClose={close}
+          onTrash={openDialog("trash")}
+        />
+      )}
+      {dialog === "trash" && <TrashDialog id={item.id} title={item.title} onClose={close} onTrashed={onTrashed} />}
+      {dialog === "hide" && (
+        <HideDialog
+          id={item.id}
+          onClose={close}
+          onHidden={(itself) => {
+            setDialog(null)
+            if (itself) navigate("/")
+          }}
+        />
+      )}
+    </Box>
+  )
+}
+
+/** Marks the item seen when it opens and again whenever its version moves on while open. */
+function useSeenMarking(id: string, version: number | undefined) {
+  const client = useQueryClient()
+  const seenVersion = useRef<number | undefined>(undefined)
+  const mark = useRef(() => {
+    markItemSeen(id).then(
+      () => {
+        void invalidateKeys(client, "changedItems")
+        void invalidateKeys(client, "commentedItems")
+      },
+      () => {},
+    )
+  })
+  useEffect(() => {
+    mark.current()
+  }, [])
+  useEffect(() => {
+    if (version === undefined) return
+    const before = seenVersion.current
+    seenVersion.current = version
+    // The first version read is the one the opening marked.
+    if (before !== undefined && before !== version) mark.current()
+  }, [version])
+}
+
+/** The bare crumbs while there is no item to name. */
+function BareHeader() {
+  useHeader(() => ({ crumbs: [{ label: "kelvoria", to: "/" }] }), [])
+  return null
+}
+
+function ItemPageFor({ id }: { id: string }) {
+  const { t } = useI18n()
+  const item = useQuery(itemQuery(id))
+  const levels = useQuery(levelsQuery([id]))
+  useSeenMarking(id, item.data?.version)
+
+  if (item.isPending) {
+    return (
+      <Box data-page="item" sx={{ display: "flex", justifyContent: "center", py: 6 }}>
+        <BareHeader />
+        <BrandSpinner size={40} />
+      </Box>
+    )
+  }
+  if (item.isError) {
+    return (
+      <Box data-page="item">
+        <BareHeader />
+        <Typography color="error">{errorMessage(item.error)}</Typography>
+      </Box>
+    )
+  }
+  if (!item.data) {
+    return (
+      <Box data-page="item">
+        <BareHeader />
+        <Typography data-testid="item-not-found">{t("pg.entity.notFound")}</Typography>
+      </Box>
+    )
+  }
+  return <ItemView item={item.data} level={levels.data?.[id] ?? null} />
+}
 
 export function ItemPage() {
-  return <EmptyPage page="item" crumbs={[{ label: "kelvoria", to: "/" }]} />
+  const { id = "" } = useParams()
+  // A new id is a new page: typed title, hidden toggle and editors start afresh.
+  return <ItemPageFor key={id} id={id} />
 }

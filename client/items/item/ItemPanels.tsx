@@ -1,0 +1,36 @@
+// Everything linked to the item, one panel per section, below its editor.
+import Box from "@mui/material/Box"
+import { MarkerSetsProvider } from "../sections/ChangeMarkers"
+import { EmptyStrip } from "../sections/EmptyStrip"
+import { EmptyStripHost } from "../sections/EmptyStripHost"
+import { SECTION_COMPONENTS } from "../sections/panels"
+import type { HostRef } from "../sections/SectionPanel"
+import { ShowAllScope } from "../sections/ShowAllScope"
+import type { MentionRow } from "./itemReads"
+import { MentionsPanel } from "./MentionsPanel"
+import { PANEL_ORDER } from "./pageRules"
+
+export interface ItemPanelsProps {
+  host: HostRef
+  showHidden: boolean
+  mentions: readonly MentionRow[]
+}
+
+export function ItemPanels({ host, showHidden, mentions }: ItemPanelsProps) {
+  return (
+    <ShowAllScope on={showHidden}>
+      <MarkerSetsProvider>
+        <EmptyStripHost>
+          <Box data-testid="item-panels" sx={{ display: "flex", flexDirection: "column", gap: 1.5 }}>
+            {PANEL_ORDER.map((type, i) => {
+              const Panel = SECTION_COMPONENTS[type]
+              return <Panel key={type} host={host} order={i} />
+            })}
+            {mentions.length > 0 && <MentionsPanel rows={mentions} />}
+          </Box>
+          <EmptyStrip />
+        </EmptyStripHost>
+      </MarkerSetsProvider>
+    </ShowAllScope>
+  )
+}
