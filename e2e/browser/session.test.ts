@@ -16,6 +16,7 @@ const ALICE = { email: 'alice@e2e.test', name: 'Alice Example', password: 'Alice
 const BOB = { email: 'bob@e2e.test', name: 'Bob Example', password: 'Bob-pass-1' }
 const ALICE_NEW_PASSWORD = 'Alice-new-pass-2'
 
+const TEST_TIMEOUT = 240_000
 let stack: SessionStack
 const contexts: BrowserContext[] = []
 
@@ -31,6 +32,8 @@ afterAll(async () => {
 async function openPage(query = '?lang=en'): Promise<Page> {
   const context = await stack.browser.newContext({ viewport: { width: 1200, height: 800 }, colorScheme: 'light' })
   contexts.push(context)
+  // The machine may be busy building; the waits are for the page, not a budget.
+  context.setDefaultTimeout(60_000)
   const page = await context.newPage()
   await page.goto(`${stack.web.url}/${query}`)
   return page
@@ -48,7 +51,14 @@ async function marker(page: Page): Promise<string | undefined> {
 
 const signInScreen = (page: Page) => page.getByRole('tab', { name: 'Sign in' }).waitFor()
 const moderationNotice = (page: Page) => page.getByRole('heading', { name: 'Account under review' }).waitFor()
-const application = (page: Page) => page.getByTestId('app-frame').waitFor()
+const application = async (page: Page) => {
+  try {
+    await page.getByTestId('app-frame').waitFor()
+  } catch (e) {
+    await page.screenshot({ path: '/tmp/kv-session-failure.png' }).catch(() => {})
+    throw e
+  }
+}
 
 async function signUpThroughCard(page: Page, who: { email: string; name: string; password: string }) {
   await page.getByRole('tab', { name: 'Sign up' }).click()
@@ -105,7 +115,7 @@ describe('signed out', () => {
     await page.goto(`${stack.web.url}/?lang=xx`)
     await page.getByRole('tab', { name: 'Iniciar sesión' }).waitFor()
     expect(await localValue(page, 'i18n.pre')).toBe('es')
-  })
+  }, TEST_TIMEOUT)
 })
 
 describe('accounts', () => {
@@ -117,7 +127,7 @@ describe('accounts', () => {
     await moderationNotice(page)
     await logOut(page)
     expect(await marker(page)).toBe('still here')
-  })
+  }, TEST_TIMEOUT)
 
   it('a taken name (any letter case) sends no sign-up request', async () => {
     const page = await openPage()
@@ -135,7 +145,7 @@ describe('accounts', () => {
     await page.getByRole('button', { name: 'Sign up' }).click()
     await moderationNotice(page)
     expect(sent).toEqual(['/rest/v1/rpc/display_name_available', '/rest/v1/rpc/display_name_available', '/auth/v1/signup'])
-  })
+  }, TEST_TIMEOUT)
 
   it('after the administrator approves the account, sign-in opens the application', async () => {
     const alice = nodeClient(stack.gateway)
@@ -161,7 +171,7 @@ describe('accounts', () => {
     await setMarker(page)
     await logOut(page)
     expect(await marker(page)).toBe('still here')
-  })
+  }, TEST_TIMEOUT)
 })
 
 describe('password recovery', () => {
@@ -204,7 +214,7 @@ describe('password recovery', () => {
     await page.getByRole('alert').waitFor()
     await signInThroughCard(page, ALICE.email, ALICE_NEW_PASSWORD)
     await application(page)
-  })
+  }, TEST_TIMEOUT)
 })
 
 describe('preferences', () => {
@@ -243,5 +253,5 @@ describe('preferences', () => {
     await application(b)
     await b.waitForFunction((dark) => getComputedStyle(document.body).backgroundColor === dark, DARK)
     expect(JSON.parse((await localValue(b, 'prefs.cache'))!)['ui.mode']).toBe('dark')
-  })
+  }, TEST_TIMEOUT)
 })

@@ -4,7 +4,7 @@
 // static web host, and Debian's Chromium.
 import { spawn, spawnSync, type ChildProcess } from 'node:child_process'
 import { randomBytes } from 'node:crypto'
-import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs'
+import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs'
 import { createServer } from 'node:net'
 import { tmpdir } from 'node:os'
 import path from 'node:path'
@@ -131,14 +131,11 @@ export interface Mail {
   links: string[]
 }
 
-/** Every message the gateway has written to its local outbox, oldest first. */
+/** Every message in the gateway's local outbox, oldest first (its listing endpoint). */
 export async function outbox(gw: Gateway): Promise<Mail[]> {
-  const dir = path.join(gw.dataDir, 'outbox')
-  if (!existsSync(dir)) return []
-  return readdirSync(dir)
-    .filter((f) => f.endsWith('.json'))
-    .sort()
-    .map((f) => JSON.parse(readFileSync(path.join(dir, f), 'utf8')) as Mail)
+  const res = await fetch(`${gw.url}/_local/outbox`)
+  if (!res.ok) throw new Error(`outbox listing answered ${res.status}`)
+  return (await res.json()) as Mail[]
 }
 
 /** Waits for a message to `to` beyond the first `seen` ones to that address. */
@@ -152,9 +149,21 @@ export async function waitForMail(gw: Gateway, to: string, seen: number): Promis
   }
 }
 
+// Node 20 has no WebSocket; the test's own clients never open the realtime
+// channel, so a transport that refuses to connect stands in for one.
+class NoWebSocket {
+  constructor() {
+    throw new Error('the session suites do not use the realtime channel')
+  }
+}
+type Transport = NonNullable<NonNullable<Parameters<typeof createClient>[2]>['realtime']>['transport']
+
 /** A supabase-js client of the test itself (no browser), e.g. the administrator's. */
 export function nodeClient(gw: Gateway): SupabaseClient {
-  return createClient(gw.url, gw.key, { auth: { persistSession: false, autoRefreshToken: false } })
+  return createClient(gw.url, gw.key, {
+    auth: { persistSession: false, autoRefreshToken: false, detectSessionInUrl: false },
+    realtime: { transport: NoWebSocket as unknown as Transport },
+  })
 }
 
 export function adminPassword(gw: Gateway): string {
