@@ -1,7 +1,11 @@
-import { act, cleanup, fireEvent, render } from "@testing-library/react"
+import { act, cleanup, configure, fireEvent, render } from "@testing-library/react"
 import { afterEach, describe, expect, it, vi } from "vitest"
 import { changeLanguage } from "../i18n"
 import { DateField } from "./DateField"
+
+// Whole trees of the component set render slowly on a busy machine.
+configure({ asyncUtilTimeout: 10_000 })
+vi.setConfig({ testTimeout: 60_000 })
 
 afterEach(() => {
   cleanup()

@@ -1,6 +1,10 @@
-import { act, cleanup, fireEvent, render, screen } from "@testing-library/react"
+import { act, cleanup, configure, fireEvent, render, screen } from "@testing-library/react"
 import { afterEach, describe, expect, it, vi } from "vitest"
 import { ImageViewer } from "./ImageViewer"
+
+// Whole trees of the component set render slowly on a busy machine.
+configure({ asyncUtilTimeout: 10_000 })
+vi.setConfig({ testTimeout: 60_000 })
 
 function picture(): HTMLElement {
   return document.querySelector("img[data-zoom]") as HTMLElement

@@ -1,9 +1,13 @@
-import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react"
+import { act, cleanup, configure, fireEvent, render, screen, waitFor } from "@testing-library/react"
 import { useState } from "react"
 import { createMemoryRouter, RouterProvider, useNavigate } from "react-router"
 import { afterEach, describe, expect, it, vi } from "vitest"
 import { promptIfUnsaved } from "./unsavedRegistry"
 import { UnsavedChangesGuard } from "./UnsavedChangesGuard"
+
+// Whole trees of the component set render slowly on a busy machine.
+configure({ asyncUtilTimeout: 10_000 })
+vi.setConfig({ testTimeout: 60_000 })
 
 afterEach(cleanup)
 

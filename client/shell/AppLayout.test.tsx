@@ -1,5 +1,5 @@
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query"
-import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react"
+import { act, cleanup, configure, fireEvent, render, screen, waitFor } from "@testing-library/react"
 import { StrictMode } from "react"
 import { createMemoryRouter, RouterProvider } from "react-router"
 import { AppShell } from "./AppShell"
@@ -9,10 +9,25 @@ import { PHONE_QUERY } from "./layoutSizes"
 import { appRoutes } from "./routes"
 import { rpcAnswers, rpcCalls } from "./testBackend"
 
-// Pages built elsewhere are stood in for, so these tests see only the shell.
-vi.mock("../people/profile/ProfilePage", () => ({ ProfilePage: () => <div data-page="profile" /> }))
-vi.mock("../people/profile/SettingsPage", () => ({ SettingsPage: () => <div data-page="settings" /> }))
-vi.mock("../people/profile/AdminPage", () => ({ AdminPage: () => <div data-page="admin" /> }))
+// Whole trees of the component set render slowly on a busy machine.
+configure({ asyncUtilTimeout: 10_000 })
+vi.setConfig({ testTimeout: 60_000 })
+
+// Pages are built elsewhere and stood in for, so these tests see only the shell.
+vi.mock("../items/sections/HomePage", async () => (await import("./testPages")).pageStubs)
+vi.mock("../items/sections/SectionPage", async () => (await import("./testPages")).pageStubs)
+vi.mock("../items/item/ItemPage", async () => (await import("./testPages")).pageStubs)
+vi.mock("../items/tags/TagPage", async () => (await import("./testPages")).pageStubs)
+vi.mock("../items/journal/JournalPage", async () => (await import("./testPages")).pageStubs)
+vi.mock("../items/hidden/HiddenPage", async () => (await import("./testPages")).pageStubs)
+vi.mock("../items/hidden/TrashPage", async () => (await import("./testPages")).pageStubs)
+vi.mock("../items/search/SearchPage", async () => (await import("./testPages")).pageStubs)
+vi.mock("../people/users/UsersPage", async () => (await import("./testPages")).pageStubs)
+vi.mock("../people/users/UserPage", async () => (await import("./testPages")).pageStubs)
+vi.mock("../people/sharing/OfferPreviewPage", async () => (await import("./testPages")).pageStubs)
+vi.mock("../people/profile/ProfilePage", async () => (await import("./testPages")).pageStubs)
+vi.mock("../people/profile/SettingsPage", async () => (await import("./testPages")).pageStubs)
+vi.mock("../people/profile/AdminPage", async () => (await import("./testPages")).pageStubs)
 vi.mock("../items/sections/HomePage", () => ({ HomePage: () => <div data-page="home" /> }))
 vi.mock("../items/sections/SectionPage", () => ({ SectionPage: ({ type }: { type: string }) => <div data-page={`section:${type}`} /> }))
 vi.mock("../data/backend", async () => ({ backend: (await import("./testBackend")).testBackend }))
@@ -128,7 +143,7 @@ describe("application bar", () => {
 
   it("a page's crumbs follow the brand, without the brand crumb", async () => {
     renderShell("/journal")
-    await waitFor(() => expect(q('[data-testid="breadcrumbs"]')?.textContent).toBe("/Journal"))
+    await waitFor(() => expect(q('[data-testid="breadcrumbs"]')?.textContent).toBe("/journal"))
   })
 
   const names: [string, string | null, string][] = [

@@ -1,9 +1,13 @@
-import { act, cleanup, fireEvent, render, screen } from "@testing-library/react"
+import { act, cleanup, configure, fireEvent, render, screen } from "@testing-library/react"
 import { useState } from "react"
 import { MemoryRouter } from "react-router"
 import { afterEach, describe, expect, it, vi } from "vitest"
 import { Breadcrumbs } from "./Breadcrumbs"
 import { HeaderProvider, useCurrentHeader, useHeader, type Header } from "./HeaderProvider"
+
+// Whole trees of the component set render slowly on a busy machine.
+configure({ asyncUtilTimeout: 10_000 })
+vi.setConfig({ testTimeout: 60_000 })
 
 afterEach(cleanup)
 

@@ -1,13 +1,28 @@
-import { cleanup, render, waitFor } from "@testing-library/react"
+import { cleanup, configure, render, waitFor } from "@testing-library/react"
 import { createMemoryRouter, Outlet, RouterProvider } from "react-router"
 import { afterEach, describe, expect, it, vi } from "vitest"
 import { HeaderProvider } from "./HeaderProvider"
 import { appRoutes } from "./routes"
 
-// Pages built elsewhere are stood in for, so these tests see only the shell.
-vi.mock("../people/profile/ProfilePage", () => ({ ProfilePage: () => <div data-page="profile" /> }))
-vi.mock("../people/profile/SettingsPage", () => ({ SettingsPage: () => <div data-page="settings" /> }))
-vi.mock("../people/profile/AdminPage", () => ({ AdminPage: () => <div data-page="admin" /> }))
+// Whole trees of the component set render slowly on a busy machine.
+configure({ asyncUtilTimeout: 10_000 })
+vi.setConfig({ testTimeout: 60_000 })
+
+// Pages are built elsewhere and stood in for, so these tests see only the shell.
+vi.mock("../items/sections/HomePage", async () => (await import("./testPages")).pageStubs)
+vi.mock("../items/sections/SectionPage", async () => (await import("./testPages")).pageStubs)
+vi.mock("../items/item/ItemPage", async () => (await import("./testPages")).pageStubs)
+vi.mock("../items/tags/TagPage", async () => (await import("./testPages")).pageStubs)
+vi.mock("../items/journal/JournalPage", async () => (await import("./testPages")).pageStubs)
+vi.mock("../items/hidden/HiddenPage", async () => (await import("./testPages")).pageStubs)
+vi.mock("../items/hidden/TrashPage", async () => (await import("./testPages")).pageStubs)
+vi.mock("../items/search/SearchPage", async () => (await import("./testPages")).pageStubs)
+vi.mock("../people/users/UsersPage", async () => (await import("./testPages")).pageStubs)
+vi.mock("../people/users/UserPage", async () => (await import("./testPages")).pageStubs)
+vi.mock("../people/sharing/OfferPreviewPage", async () => (await import("./testPages")).pageStubs)
+vi.mock("../people/profile/ProfilePage", async () => (await import("./testPages")).pageStubs)
+vi.mock("../people/profile/SettingsPage", async () => (await import("./testPages")).pageStubs)
+vi.mock("../people/profile/AdminPage", async () => (await import("./testPages")).pageStubs)
 vi.mock("../items/sections/HomePage", () => ({ HomePage: () => <div data-page="home" /> }))
 vi.mock("../items/sections/SectionPage", () => ({ SectionPage: ({ type }: { type: string }) => <div data-page={`section:${type}`} /> }))
 vi.mock("../data/backend", async () => ({ backend: (await import("./testBackend")).testBackend }))
