@@ -1,7 +1,6 @@
 import TextField from '@mui/material/TextField'
 import type { KeyboardEvent } from 'react'
 import { useI18n } from '../i18n'
-import { compactLabelSlot } from './fieldStyle'
 import { passwordProblems } from './passwordRules'
 
 interface Props {
@@ -44,7 +43,6 @@ export function PasswordField({ value, onChange, withRule, onEnter, autoFocus, a
       autoComplete={autoComplete}
       fullWidth
       size="small"
-      slotProps={compactLabelSlot}
     />
   )
 }

@@ -7,7 +7,6 @@ import TextField from '@mui/material/TextField'
 import Typography from '@mui/material/Typography'
 import { useRef, useState, type KeyboardEvent } from 'react'
 import { useI18n } from '../i18n'
-import { compactLabelSlot } from './fieldStyle'
 import { displayNameAvailable } from './accountApi'
 import { requestPasswordReset, signInWithPassword, signUp } from './authApi'
 import { displayNameValid } from './nameRule'
@@ -146,7 +145,6 @@ export function SignInCard() {
             autoComplete="email"
             fullWidth
             size="small"
-            slotProps={compactLabelSlot}
           />
           {signingUp && (
             <TextField
@@ -159,7 +157,6 @@ export function SignInCard() {
               autoComplete="nickname"
               fullWidth
               size="small"
-              slotProps={compactLabelSlot}
             />
           )}
           <PasswordField
@@ -197,7 +194,6 @@ export function SignInCard() {
             autoFocus
             fullWidth
             size="small"
-            slotProps={compactLabelSlot}
           />
           <MessageLine message={message} />
           <Button variant="contained" disabled={busy || email === ''} onClick={() => void sendReset()} fullWidth>

@@ -88,6 +88,15 @@ export function buildTheme(accent: string = DEFAULT_ACCENT, mode: ThemeMode = "l
       MuiInputBase: {
         styleOverrides: { root: { fontSize: "0.8rem" } },
       },
+      // Compact inputs are shorter than the component set assumes, so a resting
+      // label would sit on the bottom border: centre it on the input line.
+      MuiInputLabel: {
+        styleOverrides: {
+          sizeSmall: {
+            "&:not(.MuiInputLabel-shrink)": { transform: "translate(14px, 5px) scale(1)", fontSize: "0.8rem" },
+          },
+        },
+      },
       MuiMenuItem: {
         styleOverrides: { root: { fontSize: "0.8rem" } },
       },
