@@ -20,6 +20,7 @@ import { queryKey } from "../../data/queryKeys"
 import { callRpcValue, rowsOf } from "../../data/rpc"
 import { buildFolderTree, buildSameTypeForest, splitHostRows, type TreeNode, type TreeRow } from "../../data/trees"
 import { useI18n } from "../../i18n"
+import { useHostLinks } from "../links/useHostLinks"
 import { NameDialog } from "./AddDialog"
 import { FilterSortMenu, type FilterToggle } from "./FilterSortMenu"
 import { ItemTree, type HostRowParts, type TreeSelection } from "./ItemTree"
@@ -143,6 +144,8 @@ export function SectionPanel({ type, ...props }: SectionProps & { type: SectionT
   const rows = skipRead ? NO_ROWS : (read.data ?? NO_ROWS)
   const answered = read.isSuccess
   const knownEmpty = !!host && (answered || skipRead)
+  // On an item page: relation icons, unlink and link-directly on the rows, and the add button.
+  const links = useHostLinks(type, host, rows)
 
   const hidden = useQuery({
     queryKey: queryKey("hidden"),
@@ -212,6 +215,7 @@ export function SectionPanel({ type, ...props }: SectionProps & { type: SectionT
     else await def.invalidate(client)
   }
   const addButtons: AddButton[] = []
+  if (links?.addButton) addButtons.push(links.addButton)
   if (plainCard && def.createKey) {
     addButtons.push({ key: "create", label: t(def.createKey), icon: <AddOutlined fontSize="small" />, onClick: () => setDialog("create") })
   }
@@ -281,7 +285,7 @@ export function SectionPanel({ type, ...props }: SectionProps & { type: SectionT
       badges={badges}
       pick={pick}
       select={select}
-      host={hostRow}
+      host={hostRow ?? links?.hostRow}
       exclude={exclude}
       tail={access?.tail}
       expandAll={!!host || !!select || !!access}
@@ -343,6 +347,7 @@ export function SectionPanel({ type, ...props }: SectionProps & { type: SectionT
           create={createFolder}
         />
       )}
+      {links?.dialogs}
     </SectionCard>
   )
 }

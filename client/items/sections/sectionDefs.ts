@@ -323,5 +323,7 @@ export async function readHostCounts(host: string): Promise<Record<string, numbe
     const n = Number(r.cnt)
     if (Number.isFinite(n)) out[r.type] = n
   }
+  // The files panel lists folders too: its count takes theirs in.
+  if (out.folder) out.file = (out.file ?? 0) + out.folder
   return out
 }
