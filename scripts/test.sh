@@ -1,23 +1,35 @@
 #!/usr/bin/env bash
 # Runs every test: each script of scripts/test.d in order. Idempotent.
 . "$(dirname "$0")/lib.sh"
+run_start=$(date +%s)
 "$ROOT/scripts/build.sh"
+note "build finished in $(( $(date +%s) - run_start )) s"
 
 failed=()
+passed=()
+times=()
 for t in "$ROOT"/scripts/test.d/*.sh; do
   name="$(basename "$t" .sh)"
   step "Test suite: $name"
   start=$(date +%s)
-  if bash "$t"; then
+  # No standard input: a suite must never wait for an answer.
+  if bash "$t" </dev/null; then
     note "$name passed in $(( $(date +%s) - start )) s"
+    passed+=("$name")
+    times+=("$(printf '%-28s %5d s  passed' "$name" $(( $(date +%s) - start )))")
   else
-    note "$name FAILED"
+    note "$name FAILED after $(( $(date +%s) - start )) s"
     failed+=("$name")
+    times+=("$(printf '%-28s %5d s  FAILED' "$name" $(( $(date +%s) - start )))")
   fi
 done
 
+step "Summary (wall time $(( $(date +%s) - run_start )) s in all)"
+printf '    %s\n' "${times[@]}"
 if [ ${#failed[@]} -gt 0 ]; then
   printf '\nFailed suites: %s\n' "${failed[*]}"
-  exit 1
+else
+  printf '\nAll test suites passed.\n'
 fi
-printf '\nAll test suites passed.\n'
+printf 'Suites: %d passed, %d failed\n' "${#passed[@]}" "${#failed[@]}"
+[ ${#failed[@]} -eq 0 ]
