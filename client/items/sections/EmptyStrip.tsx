@@ -4,7 +4,7 @@ import IconButton from "@mui/material/IconButton"
 import Tooltip from "@mui/material/Tooltip"
 import Typography from "@mui/material/Typography"
 import { TypeIcon } from "../../data/itemTypes"
-import { useEmptyStrip, type EmptyChip } from "./EmptyStripHost"
+import { useEmptyChips, type EmptyChip } from "./EmptyStripHost"
 
 function Chip({ chip }: { chip: EmptyChip }) {
   return (
@@ -49,8 +49,8 @@ function Chip({ chip }: { chip: EmptyChip }) {
 
 /** The bar of chips of the empty cards; it takes no space while there are none. */
 export function EmptyStrip() {
-  const strip = useEmptyStrip()
-  if (!strip || strip.chips.length === 0) return null
+  const chips = useEmptyChips()
+  if (chips.length === 0) return null
   return (
     <Box
       data-testid="empty-strip"
@@ -67,7 +67,7 @@ export function EmptyStrip() {
         bgcolor: "background.default",
       }}
     >
-      {strip.chips.map((c) => (
+      {chips.map((c) => (
         <Chip key={c.id} chip={c} />
       ))}
     </Box>

@@ -20,12 +20,13 @@ export interface EmptyChip {
 }
 
 interface StripApi {
-  chips: EmptyChip[]
   put: (chip: EmptyChip) => void
   drop: (id: string) => void
 }
 
+// Two contexts: cards only register, so a new chip must not redraw every card.
 const StripContext = createContext<StripApi | null>(null)
+const ChipsContext = createContext<EmptyChip[]>([])
 
 export function EmptyStripHost({ children }: { children?: ReactNode }) {
   const [byId, setById] = useState<ReadonlyMap<string, EmptyChip>>(new Map())
@@ -44,14 +45,21 @@ export function EmptyStripHost({ children }: { children?: ReactNode }) {
       return next
     })
   }, [])
-  const api = useMemo<StripApi>(
-    () => ({ chips: [...byId.values()].sort((a, b) => a.order - b.order), put, drop }),
-    [byId, put, drop],
+  const api = useMemo<StripApi>(() => ({ put, drop }), [put, drop])
+  const chips = useMemo(() => [...byId.values()].sort((a, b) => a.order - b.order), [byId])
+  return (
+    <StripContext.Provider value={api}>
+      <ChipsContext.Provider value={chips}>{children}</ChipsContext.Provider>
+    </StripContext.Provider>
   )
-  return <StripContext.Provider value={api}>{children}</StripContext.Provider>
 }
 
-/** The strip of the nearest host; null outside any. */
+/** Where cards register their chips: the nearest host, or null outside any. */
 export function useEmptyStrip(): StripApi | null {
   return useContext(StripContext)
+}
+
+/** The chips of the nearest host, in the order of their cards. */
+export function useEmptyChips(): EmptyChip[] {
+  return useContext(ChipsContext)
 }

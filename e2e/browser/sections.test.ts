@@ -1,0 +1,253 @@
+// The home page and the section pages end to end: a real local backend, the
+// client built against it, Debian's Chromium. Two approved accounts; the
+// flows run in order on the first account's items.
+import type { BrowserContext, Locator, Page } from 'playwright-core'
+import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest'
+import { randomBytes } from 'node:crypto'
+import path from 'node:path'
+import { launchChromium, ROOT, startStaticHost } from './harness'
+import { adminPassword, buildClient, freePort, nodeClient, startGateway, type SessionStack } from './sessionStack'
+
+const DANA = { email: 'dana@e2e.test', name: 'Dana Sections', password: 'Dana-pass-1' }
+const EVE = { email: 'eve@e2e.test', name: 'Eve Sections', password: 'Eve-pass-1' }
+
+// A busy machine renders slowly; these flows wait for what they need, not for a clock.
+vi.setConfig({ testTimeout: 180_000 })
+
+let stack: SessionStack
+const stored: Record<string, Awaited<ReturnType<BrowserContext['storageState']>>> = {}
+const contexts: BrowserContext[] = []
+
+async function approvedAccount(who: typeof DANA): Promise<void> {
+  const client = nodeClient(stack.gateway)
+  const up = await client.auth.signUp({ email: who.email, password: who.password, options: { data: { display_name: who.name } } })
+  if (up.error) throw up.error
+  const admin = nodeClient(stack.gateway)
+  const a = await admin.auth.signInWithPassword({ email: 'admin@kelvoria.local', password: adminPassword(stack.gateway) })
+  if (a.error) throw a.error
+  const ok = await admin.rpc('set_user_approved', { p_user: up.data.user!.id, p_approved: true })
+  if (ok.error) throw ok.error
+}
+
+async function signInOnce(who: typeof DANA): Promise<void> {
+  const context = await stack.browser.newContext({ viewport: { width: 1280, height: 900 }, colorScheme: 'light' })
+  const page = await context.newPage()
+  await page.goto(`${stack.web.url}/?lang=en`)
+  await page.getByRole('tab', { name: 'Sign in' }).click()
+  await page.getByLabel('Email').fill(who.email)
+  await page.getByLabel('Password').fill(who.password)
+  await page.getByLabel('Password').press('Enter')
+  await page.getByTestId('app-frame').waitFor()
+  stored[who.email] = await context.storageState()
+  await context.close()
+}
+
+/** Like the session suites' stack, with a client build of its own so suites never share an output folder. */
+async function startStack(): Promise<SessionStack> {
+  const port = await freePort()
+  const key = `sb_publishable_e2e_${randomBytes(12).toString('hex')}`
+  const outDir = path.join(ROOT, 'build/e2e-sections-dist')
+  buildClient(outDir, `http://127.0.0.1:${port}`, key)
+  const web = await startStaticHost(outDir)
+  const gateway = await startGateway({ port, key, origins: [web.url], siteUrl: web.url }).catch(async (e) => {
+    await web.close()
+    throw e
+  })
+  const browser = await launchChromium()
+  return {
+    gateway,
+    web,
+    browser,
+    async close() {
+      await browser.close().catch(() => {})
+      await gateway.stop()
+      await web.close()
+    },
+  }
+}
+
+beforeAll(async () => {
+  stack = await startStack()
+  await approvedAccount(DANA)
+  await approvedAccount(EVE)
+  await signInOnce(DANA)
+  await signInOnce(EVE)
+}, 300_000)
+
+afterAll(async () => {
+  for (const c of contexts) await c.close().catch(() => {})
+  await stack?.close()
+})
+
+async function openAs(who: typeof DANA, path: string): Promise<Page> {
+  const context = await stack.browser.newContext({
+    viewport: { width: 1280, height: 900 },
+    colorScheme: 'light',
+    storageState: stored[who.email],
+  })
+  contexts.push(context)
+  const page = await context.newPage()
+  page.setDefaultTimeout(60_000)
+  await page.goto(`${stack.web.url}${path}`)
+  await page.getByTestId('app-frame').waitFor()
+  return page
+}
+
+const card = (page: Page, type: string) => page.locator(`[data-section="${type}"]`)
+const row = (scope: Locator, title: string) =>
+  scope.locator('[data-row]').filter({ has: scope.page().locator('[data-title]', { hasText: new RegExp(`^${title}$`) }) })
+
+/** Fills the name dialog that a card's button opened and waits for it to close. */
+async function nameDialog(page: Page, title: string, name: string): Promise<void> {
+  const dialog = page.getByRole('dialog').filter({ hasText: title })
+  await dialog.getByLabel('Name').fill(name)
+  await dialog.getByRole('button', { name: 'Add' }).click()
+  await dialog.waitFor({ state: 'detached' })
+}
+
+/** Presses a card's add button, or the same button on its chip when the card is empty. */
+async function pressAdd(page: Page, type: string, label: string): Promise<void> {
+  // an empty card stays mounted, hidden, so only its chip's button is visible
+  await page
+    .locator(`[data-empty-chip="${type}"] [aria-label="${label}"], [data-section="${type}"]:not([data-empty]) [aria-label="${label}"]`)
+    .click()
+}
+
+/** Drags a row by its handle onto another row, the way a mouse does. */
+async function drag(page: Page, source: Locator, target: Locator): Promise<void> {
+  const handle = source.locator('[data-drag-handle]')
+  const from = (await handle.boundingBox())!
+  const to = (await target.boundingBox())!
+  await page.mouse.move(from.x + from.width / 2, from.y + from.height / 2)
+  await page.mouse.down()
+  await page.mouse.move(from.x + from.width / 2 + 10, from.y + from.height / 2 + 10, { steps: 3 })
+  await page.mouse.move(to.x + to.width / 3, to.y + to.height / 2, { steps: 12 })
+}
+
+async function rowsOf(rpc: string): Promise<{ id: string; title: string; parents: { id: string }[] | null }[]> {
+  const client = nodeClient(stack.gateway)
+  const s = await client.auth.signInWithPassword({ email: DANA.email, password: DANA.password })
+  if (s.error) throw s.error
+  const r = await client.rpc(rpc, { p_show_all: false })
+  if (r.error) throw r.error
+  return r.data
+}
+
+describe('home page of an empty account', () => {
+  it('shows every section as a chip in the strip, the ones without a create button included', async () => {
+    const page = await openAs(DANA, '/')
+    const strip = page.getByTestId('empty-strip')
+    await strip.waitFor()
+    for (const type of ['task', 'event', 'list', 'note', 'file', 'project', 'space', 'place', 'contact', 'chat', 'mail', 'tag']) {
+      await strip.locator(`[data-empty-chip="${type}"]`).waitFor()
+    }
+    // mail only makes folders: its chip carries that one button
+    await expect(strip.locator('[data-empty-chip="mail"] [aria-label="New mail folder"]').count()).resolves.toBe(1)
+    await expect(page.locator('[data-section][data-empty]').count()).resolves.toBe(12)
+  })
+})
+
+describe('creating and nesting', () => {
+  it('creates folders and items from the home page; the cards replace their chips', async () => {
+    const page = await openAs(DANA, '/')
+    await page.getByTestId('empty-strip').waitFor()
+    await pressAdd(page, 'note', 'New note folder')
+    await nameDialog(page, 'New note folder', 'Trips')
+    await pressAdd(page, 'note', 'New note folder')
+    await nameDialog(page, 'New note folder', 'Archive')
+    await pressAdd(page, 'note', 'New note')
+    await nameDialog(page, 'New note', 'Rome plan')
+    await pressAdd(page, 'list', 'New list')
+    await nameDialog(page, 'New list', 'Packing')
+
+    const notes = card(page, 'note')
+    for (const t of ['Trips', 'Archive', 'Rome plan']) await row(notes, t).waitFor()
+    await row(card(page, 'list'), 'Packing').waitFor()
+    await expect(page.locator('[data-empty-chip="note"]').count()).resolves.toBe(0)
+    // folders first, then the note
+    const titles = await notes.locator('[data-row] [data-title]').allTextContents()
+    expect(titles).toEqual(['Archive', 'Trips', 'Rome plan'])
+  })
+
+  it('puts a note into a note folder by dragging it there', async () => {
+    const page = await openAs(DANA, '/notes')
+    const notes = card(page, 'note')
+    await row(notes, 'Rome plan').waitFor()
+    await drag(page, row(notes, 'Rome plan'), row(notes, 'Trips'))
+    await expect(row(notes, 'Trips').getAttribute('data-drop-target')).resolves.toBe('true')
+    await page.mouse.up()
+    const dialog = page.getByRole('dialog').filter({ hasText: 'What to do?' })
+    await dialog.getByRole('button', { name: 'Put «Rome plan» into folder «Trips»' }).click()
+    await page.getByText('Done', { exact: true }).waitFor()
+    await dialog.waitFor({ state: 'detached' })
+
+    // the note now stands in the folder, not at the top
+    await expect.poll(async () => (await notes.locator('[data-row][data-depth="0"] [data-title]').allTextContents()).join('|')).toBe('Archive|Trips')
+    await row(notes, 'Trips').getByRole('button', { name: 'note folder' }).click()
+    await notes.locator('[data-row][data-depth="1"]').filter({ hasText: 'Rome plan' }).waitFor()
+    const rome = (await rowsOf('list_my_notes')).find((r) => r.title === 'Rome plan')!
+    expect(rome.parents?.length).toBe(1)
+  })
+
+  it('a list dropped onto a note folder offers nothing: no outline and no dialog', async () => {
+    const page = await openAs(DANA, '/')
+    const list = row(card(page, 'list'), 'Packing')
+    const folder = row(card(page, 'note'), 'Archive')
+    await list.waitFor()
+    await folder.waitFor()
+    await drag(page, list, folder)
+    expect(await folder.getAttribute('data-drop-target')).toBeNull()
+    await page.mouse.up()
+    await page.waitForTimeout(500)
+    await expect(page.getByRole('dialog').count()).resolves.toBe(0)
+    const lists = await rowsOf('list_my_lists')
+    expect(lists.find((r) => r.title === 'Packing')?.parents ?? []).toEqual([])
+  })
+
+  it('a note put into a second folder shows in both', async () => {
+    const page = await openAs(DANA, '/notes')
+    const notes = card(page, 'note')
+    await row(notes, 'Trips').getByRole('button', { name: 'note folder' }).click()
+    const rome = notes.locator('[data-row][data-depth="1"]').filter({ hasText: 'Rome plan' })
+    await rome.waitFor()
+    await drag(page, rome, row(notes, 'Archive'))
+    await page.mouse.up()
+    await page
+      .getByRole('dialog')
+      .getByRole('button', { name: 'Put «Rome plan» into folder «Archive»' })
+      .click()
+    await page.getByText('Done', { exact: true }).waitFor()
+    await row(notes, 'Archive').getByRole('button', { name: 'note folder' }).click()
+    await expect.poll(() => notes.locator('[data-row][data-depth="1"]').filter({ hasText: 'Rome plan' }).count()).toBe(2)
+    const parents = (await rowsOf('list_my_notes')).find((r) => r.title === 'Rome plan')!.parents!
+    expect(parents).toHaveLength(2)
+  })
+
+  it('searching lists matching folders and items flat', async () => {
+    const page = await openAs(DANA, '/')
+    await row(card(page, 'note'), 'Trips').waitFor()
+    await page.getByLabel('Search by name…').fill('r')
+    const notes = card(page, 'note')
+    // depth-first, each item once: the note is met first inside Archive
+    await expect.poll(async () => (await notes.locator('[data-row] [data-title]').allTextContents()).join('|')).toBe('Archive|Rome plan|Trips')
+    expect(await notes.locator('[data-row][data-depth="1"]').count()).toBe(0)
+    // a card's own text wins over the page's
+    await notes.getByLabel('Search…').fill('rome')
+    await expect.poll(async () => (await notes.locator('[data-row] [data-title]').allTextContents()).join('|')).toBe('Rome plan')
+    await page.getByLabel('Search by name…').fill('zzz')
+    await card(page, 'list').getByText('nothing found').waitFor()
+  })
+})
+
+describe('a second user', () => {
+  it("sees none of the first user's items", async () => {
+    const page = await openAs(EVE, '/')
+    const strip = page.getByTestId('empty-strip')
+    await strip.locator('[data-empty-chip="note"]').waitFor()
+    await strip.locator('[data-empty-chip="list"]').waitFor()
+    expect(await page.locator('[data-row]').count()).toBe(0)
+    const notesPage = await openAs(EVE, '/notes')
+    await notesPage.locator('[data-empty-chip="note"]').waitFor()
+    expect(await notesPage.locator('[data-row]').count()).toBe(0)
+  })
+})
