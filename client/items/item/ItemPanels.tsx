@@ -3,9 +3,9 @@ import Box from "@mui/material/Box"
 import { MarkerSetsProvider } from "../sections/ChangeMarkers"
 import { EmptyStrip } from "../sections/EmptyStrip"
 import { EmptyStripHost } from "../sections/EmptyStripHost"
-import { SECTION_COMPONENTS } from "../sections/panels"
 import type { HostRef } from "../sections/SectionPanel"
 import { ShowAllScope } from "../sections/ShowAllScope"
+import { HostPanel } from "../links/HostPanel"
 import type { MentionRow } from "./itemReads"
 import { MentionsPanel } from "./MentionsPanel"
 import { PANEL_ORDER } from "./pageRules"
@@ -22,10 +22,9 @@ export function ItemPanels({ host, showHidden, mentions }: ItemPanelsProps) {
       <MarkerSetsProvider>
         <EmptyStripHost>
           <Box data-testid="item-panels" sx={{ display: "flex", flexDirection: "column", gap: 1.5 }}>
-            {PANEL_ORDER.map((type, i) => {
-              const Panel = SECTION_COMPONENTS[type]
-              return <Panel key={type} host={host} order={i} />
-            })}
+            {PANEL_ORDER.map((type, i) => (
+              <HostPanel key={type} type={type} host={host} order={i} />
+            ))}
             {mentions.length > 0 && <MentionsPanel rows={mentions} />}
           </Box>
           <EmptyStrip />

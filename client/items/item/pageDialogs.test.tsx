@@ -1,0 +1,82 @@
+import { QueryClient, QueryClientProvider } from "@tanstack/react-query"
+import { cleanup, configure, fireEvent, render, screen, waitFor, within } from "@testing-library/react"
+import type { ReactNode } from "react"
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest"
+import { changeLanguage } from "../../i18n"
+import { failure, fake, ok, resetFake } from "../../people/testing/fakeBackend"
+
+vi.mock("../../data/backend", async () => ({ backend: (await import("../../people/testing/fakeBackend")).fake.backend }))
+
+import { TrashDialog } from "../hidden/TrashDialog"
+import { TitleDialog } from "./TitleDialog"
+
+configure({ asyncUtilTimeout: 10_000 })
+vi.setConfig({ testTimeout: 60_000 })
+
+const wrap = (node: ReactNode) =>
+  render(<QueryClientProvider client={new QueryClient({ defaultOptions: { queries: { retry: false } } })}>{node}</QueryClientProvider>)
+
+beforeEach(() => {
+  resetFake()
+  changeLanguage("en")
+})
+afterEach(cleanup)
+
+describe("TitleDialog", () => {
+  it("saves the text as typed against the version read, then closes", async () => {
+    fake.onRpc(() => ok(5))
+    const onClose = vi.fn()
+    wrap(<TitleDialog id="t1" version={4} title="urgent" onClose={onClose} onTrash={() => {}} />)
+    const dialog = within(screen.getByTestId("title-dialog"))
+    fireEvent.change(dialog.getByRole("textbox", { name: "Title" }), { target: { value: " very urgent" } })
+    fireEvent.click(dialog.getByRole("button", { name: "Save" }))
+    await waitFor(() => expect(onClose).toHaveBeenCalled())
+    expect(fake.callsOf("update_item")).toEqual([{ p_id: "t1", p_expected_version: 4, p_title: " very urgent", p_body: null }])
+  })
+
+  it("a refused rename shows the backend's message and stays open", async () => {
+    fake.onRpc(() => failure("STALE_VERSION: expected 4, found 5"))
+    const onClose = vi.fn()
+    wrap(<TitleDialog id="t1" version={4} title="urgent" onClose={onClose} onTrash={() => {}} />)
+    const dialog = within(screen.getByTestId("title-dialog"))
+    fireEvent.change(dialog.getByRole("textbox", { name: "Title" }), { target: { value: "later" } })
+    fireEvent.click(dialog.getByRole("button", { name: "Save" }))
+    await dialog.findByText("STALE_VERSION: expected 4, found 5")
+    expect(onClose).not.toHaveBeenCalled()
+    expect((dialog.getByRole("textbox", { name: "Title" }) as HTMLInputElement).value).toBe("later")
+  })
+
+  it("the trash button hands over to the trash dialog", () => {
+    const onTrash = vi.fn()
+    wrap(<TitleDialog id="t1" version={4} title="urgent" onClose={() => {}} onTrash={onTrash} />)
+    fireEvent.click(within(screen.getByTestId("title-dialog")).getByRole("button", { name: "To trash" }))
+    expect(onTrash).toHaveBeenCalledTimes(1)
+  })
+})
+
+describe("TrashDialog", () => {
+  it.each([
+    ["Recipes", "Give up ownership of “Recipes”? The object will go to the trash and can be restored for 30 days."],
+    [null, "Give up ownership of “object”? The object will go to the trash and can be restored for 30 days."],
+  ])("names %j in its question, and gives up ownership of the item", async (title, text) => {
+    fake.onRpc(() => ok())
+    const onTrashed = vi.fn()
+    wrap(<TrashDialog id="f1" title={title} onClose={() => {}} onTrashed={onTrashed} />)
+    const dialog = within(screen.getByTestId("trash-dialog"))
+    dialog.getByText(text)
+    fireEvent.click(dialog.getByRole("button", { name: "To trash" }))
+    await waitFor(() => expect(onTrashed).toHaveBeenCalledTimes(1))
+    expect(fake.callsOf("renounce_owner")).toEqual([{ p_scope: "f1" }])
+  })
+
+  it("a refusal shows the message inside the dialog, which stays", async () => {
+    fake.onRpc(() => failure("FORBIDDEN: only owners can give up an item", "42501"))
+    const onTrashed = vi.fn()
+    wrap(<TrashDialog id="f1" title="Recipes" onClose={() => {}} onTrashed={onTrashed} />)
+    const dialog = within(screen.getByTestId("trash-dialog"))
+    fireEvent.click(dialog.getByRole("button", { name: "To trash" }))
+    await dialog.findByText("FORBIDDEN: only owners can give up an item")
+    expect(onTrashed).not.toHaveBeenCalled()
+    expect((dialog.getByRole("button", { name: "To trash" }) as HTMLButtonElement).disabled).toBe(false)
+  })
+})
