@@ -4,6 +4,7 @@
 import { callRpcValue } from "../../data/rpc"
 import { t } from "../../i18n"
 import type { RpcName } from "../../data/rpcCatalogue"
+import type { TreeRow } from "../../data/trees"
 import type { RowRelation } from "./relationList"
 
 /** The item whose page shows the panel. */
@@ -267,4 +268,12 @@ export async function runLinkPlan(plan: LinkPlan, send: StepSender = sendStep): 
   const results = await Promise.allSettled(plan.steps.map((s) => send(s)))
   const failed = results.filter((r): r is PromiseRejectedResult => r.status === "rejected")
   if (failed.length === results.length && failed.length > 0) throw failed[0]!.reason
+}
+
+/** What the add dialog shows as already added: the host, the linked rows, and for projects and spaces all their rows. */
+export function alreadyLinked(panel: string, host: string, rows: readonly TreeRow[]): ReadonlySet<string> {
+  const ids = new Set<string>([host])
+  const all = panel === "project" || panel === "space"
+  for (const r of rows) if (all || r.rel_kind) ids.add(r.id)
+  return ids
 }

@@ -17,7 +17,16 @@ import type { HostRowParts } from "../sections/ItemTree"
 import type { AddButton } from "../sections/SectionCard"
 import { SECTION_DEFS } from "../sections/sectionDefs"
 import { AddToDialog } from "./AddToDialog"
-import { attachRule, canAttach, isLinkPanel, runLinkPlan, unlinkRule, type LinkHost, type LinkPlan } from "./linkRules"
+import {
+  alreadyLinked,
+  attachRule,
+  canAttach,
+  isLinkPanel,
+  runLinkPlan,
+  unlinkRule,
+  type LinkHost,
+  type LinkPlan,
+} from "./linkRules"
 import { panelTexts } from "./panelTexts"
 import { RelationIcons } from "./RelationIcons"
 import { hostRelationsQuery, relationList, removableRelation } from "./relationList"
@@ -29,14 +38,6 @@ export interface HostLinks {
   addButton: AddButton | null
   /** The add and unlink dialogs, to be mounted inside the panel. */
   dialogs: ReactNode
-}
-
-/** What the add dialog shows as already added: the host, the linked rows, and for projects and spaces all their rows. */
-export function alreadyLinked(panel: string, host: string, rows: readonly TreeRow[]): ReadonlySet<string> {
-  const ids = new Set<string>([host])
-  const all = panel === "project" || panel === "space"
-  for (const r of rows) if (all || r.rel_kind) ids.add(r.id)
-  return ids
 }
 
 interface Unlinking {
