@@ -166,6 +166,32 @@ describe('password recovery through the outbox', () => {
     expect(location.startsWith(`${SITE_URL}#`)).toBe(true)
   })
 
+  it('verifies a mailed token by POST too, as JSON from the client or as a form', async () => {
+    const a = await newAccount('otp')
+    for (const form of [false, true]) {
+      await client().auth.resetPasswordForEmail(a.email, { redirectTo: SITE_URL })
+      const token = new URL((await latestMail(a.email)).links[0]).searchParams.get('token')!
+      let session: { access_token?: string; refresh_token?: string; user?: { id: string } } | null
+      if (form) {
+        const res = await raw('/auth/v1/verify', {
+          method: 'POST',
+          headers: { apikey: KEY, 'content-type': 'application/x-www-form-urlencoded' },
+          body: new URLSearchParams({ type: 'recovery', token }).toString(),
+        })
+        expect(res.status).toBe(200)
+        session = await res.json()
+      } else {
+        const c = client()
+        const { data, error } = await c.auth.verifyOtp({ token_hash: token, type: 'recovery' })
+        expect(error).toBeNull()
+        session = data.session
+      }
+      secret(session?.access_token)
+      secret(session?.refresh_token)
+      expect(session?.user?.id).toBe(a.userId)
+    }
+  })
+
   it('refuses tampered verify links with an error fragment', async () => {
     const res = await fetch(
       `${URL_BASE}/auth/v1/verify?token=${'A'.repeat(43)}&type=recovery&redirect_to=${encodeURIComponent(SITE_URL)}`,

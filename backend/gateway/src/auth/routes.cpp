@@ -22,8 +22,17 @@ std::int64_t now_seconds() {
       .count();
 }
 
+// JSON, as the client library sends; a plain HTML form works too.
 Result<json, AuthError> json_body(const http::Request& req) {
   if (trim(req.body).empty()) return json::object();
+  const std::string* type = req.header("content-type");
+  if (type && starts_with(to_lower(*type), "application/x-www-form-urlencoded")) {
+    auto form = http::parse_query(req.body);
+    if (!form) return fail(AuthError{400, "bad_json", "Could not parse the form"});
+    json j = json::object();
+    for (const auto& [k, v] : *form) j[k] = v;
+    return j;
+  }
   auto j = json::parse(req.body, nullptr, false);
   if (j.is_discarded()) return fail(AuthError{400, "bad_json", "Could not parse request body as JSON"});
   if (!j.is_object()) return fail(AuthError{400, "bad_json", "Request body must be a JSON object"});

@@ -7,6 +7,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <chrono>
+#include <limits>
 #include <optional>
 
 #include "util/log.hpp"
@@ -73,28 +74,39 @@ class Session : public std::enable_shared_from_this<Session> {
   void read() {
     parser_.emplace();
     parser_->header_limit(static_cast<std::uint32_t>(state_->limits.max_header));
-    parser_->body_limit(state_->limits.max_body);
+    // The declared length is judged once the header is complete (below), so
+    // an oversized body can be drained and answered with 413.
+    parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
     stream_.expires_after(std::chrono::seconds(state_->limits.idle_seconds));
+    bhttp::async_read_header(stream_, buffer_, *parser_,
+                             [self = shared_from_this()](beast::error_code ec, size_t) { self->on_header(ec); });
+  }
+
+  static bool quiet_end(const beast::error_code& ec) {
+    return ec == bhttp::error::end_of_stream || ec == beast::error::timeout || ec == asio::error::eof ||
+           ec == asio::error::connection_reset || ec == asio::error::operation_aborted;
+  }
+
+  void on_header(beast::error_code ec) {
+    if (quiet_end(ec)) return close();
+    if (ec) return fail_and_close(ec == bhttp::error::header_limit ? 431 : 400);
+    auto length = parser_->content_length();
+    if (length && *length > state_->limits.max_body) {
+      // Drop what the client still sends (within reason), so it gets to see
+      // the 413 instead of a reset connection.
+      if (*length > 8 * state_->limits.max_body) return fail_and_close(413);
+      drain_left_ = *length > buffer_.size() ? *length - buffer_.size() : 0;
+      buffer_.consume(buffer_.size());
+      return drain();
+    }
+    parser_->body_limit(state_->limits.max_body);  // chunked bodies
     bhttp::async_read(stream_, buffer_, *parser_,
-                      [self = shared_from_this()](beast::error_code ec, size_t) { self->on_read(ec); });
+                      [self = shared_from_this()](beast::error_code e, size_t) { self->on_read(e); });
   }
 
   void on_read(beast::error_code ec) {
-    if (ec == bhttp::error::end_of_stream || ec == beast::error::timeout || ec == asio::error::eof ||
-        ec == asio::error::connection_reset || ec == asio::error::operation_aborted)
-      return close();
-    if (ec == bhttp::error::body_limit) {
-      // Drop what the client still sends (within reason), so it gets to see
-      // the 413 instead of a reset connection.
-      auto length = parser_->content_length();
-      if (length && *length <= 8 * state_->limits.max_body) {
-        drain_left_ = *length > buffer_.size() ? *length - buffer_.size() : 0;
-        buffer_.consume(buffer_.size());
-        return drain();
-      }
-      return fail_and_close(413);
-    }
-    if (ec) return fail_and_close(ec == bhttp::error::header_limit ? 431 : 400);
+    if (quiet_end(ec)) return close();
+    if (ec) return fail_and_close(ec == bhttp::error::body_limit ? 413 : 400);
 
     auto& msg = parser_->get();
     keep_alive_ = msg.keep_alive();

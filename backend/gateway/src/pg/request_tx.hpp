@@ -13,6 +13,7 @@ struct RequestContext {
   std::string sub;          // empty for anon
   std::string method;
   std::string path;
+  bool read_only = false;  // GET requests: the transaction may not write
 };
 
 // begin; switch role and claims; the one statement; commit. Sent as one

@@ -93,7 +93,7 @@ Result<std::string, RestError> single_of(const std::string& array_text, long lon
 }
 
 pg::RequestContext context_for(const auth::Caller& caller, const http::Request& req) {
-  return {auth::role_name(caller.role), caller.claims.dump(), caller.sub, req.method, req.path};
+  return {auth::role_name(caller.role), caller.claims.dump(), caller.sub, req.method, req.path, req.method == "GET"};
 }
 
 Result<pg::PgResult, RestError> run(AppContext& app, const auth::Caller& caller, const http::Request& req,
