@@ -196,21 +196,33 @@ Result<nlohmann::json, AuthError> AuthService::sign_in(const std::string& email_
   auto invalid = error(400, "invalid_credentials", "Invalid login credentials");
   auto email = normalize_email(email_in);
   if (!email || password.empty()) return fail(invalid);
-  auto conn = lease();
-  if (!conn) return fail(db_error());
-  auto r = (*conn)->exec_params(
-      "select id::text, coalesce(encrypted_password, ''), coalesce(banned_until > now(), false) "
-      "from auth.users where lower(email) = $1 and deleted_at is null",
-      {*email});
-  if (!r) return fail(db_error());
-  if (r->rows() != 1) {
+  std::string user_id, hash;
+  bool banned = false;
+  {
+    auto conn = lease();
+    if (!conn) return fail(db_error());
+    auto r = (*conn)->exec_params(
+        "select id::text, coalesce(encrypted_password, ''), coalesce(banned_until > now(), false) "
+        "from auth.users where lower(email) = $1 and deleted_at is null",
+        {*email});
+    if (!r) return fail(db_error());
+    if (r->rows() == 1) {
+      user_id = r->get(0, 0);
+      hash = r->get(0, 1);
+      banned = r->get(0, 2) == "t";
+    }
+  }
+  // bcrypt takes a while: no database connection is held meanwhile.
+  if (user_id.empty()) {
     // Same work as for a real account, so timing does not tell which exist.
     crypto::verify_password(password, dummy_hash_);
     return fail(invalid);
   }
-  if (!crypto::verify_password(password, r->get(0, 1))) return fail(invalid);
-  if (r->get(0, 2) == "t") return fail(error(400, "user_banned", "User is banned"));
-  return start_session(**conn, std::string(r->get(0, 0)));
+  if (!crypto::verify_password(password, hash)) return fail(invalid);
+  if (banned) return fail(error(400, "user_banned", "User is banned"));
+  auto conn = lease();
+  if (!conn) return fail(db_error());
+  return start_session(**conn, user_id);
 }
 
 Result<nlohmann::json, AuthError> AuthService::refresh(const std::string& token) {
