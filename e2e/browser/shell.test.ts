@@ -2,10 +2,12 @@
 // against it, Debian's Chromium. One approved account signs in once; every
 // test opens fresh tabs with that account's stored session.
 import type { BrowserContext, BrowserContextOptions, Page } from 'playwright-core'
-import { afterAll, beforeAll, describe, expect, it } from 'vitest'
+import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest'
 import { adminPassword, nodeClient, startSessionStack, type SessionStack } from './sessionStack'
 
 const CAROL = { email: 'carol@e2e.test', name: 'Carol Shell', password: 'Carol-pass-1' }
+
+vi.setConfig({ testTimeout: 240_000 })
 
 let stack: SessionStack
 let signedIn: Awaited<ReturnType<BrowserContext['storageState']>>
@@ -53,6 +55,12 @@ async function newContext(options: BrowserContextOptions = {}): Promise<BrowserC
     ...(signedIn ? { storageState: signedIn } : {}),
     ...options,
   })
+  // The length of the tab's history as the document starts, before any client code.
+  await context.addInitScript(() => {
+    ;(window as unknown as { __kvStartLength?: number }).__kvStartLength = history.length
+  })
+  // A busy machine renders slowly; waits are for states, so a long limit costs nothing when all is well.
+  context.setDefaultTimeout(90_000)
   contexts.push(context)
   return context
 }
@@ -71,6 +79,9 @@ const where = (page: Page) => {
   return u.pathname + u.search
 }
 const historyLength = (page: Page) => page.evaluate(() => history.length)
+/** Entries the client added to the tab's history since the document started. */
+const addedEntries = (page: Page) =>
+  page.evaluate(() => history.length - (window as unknown as { __kvStartLength: number }).__kvStartLength)
 const lastRoute = (page: Page) => page.evaluate((k) => localStorage.getItem(k), `lastRoute:${userId}`)
 
 describe('addresses', () => {
@@ -83,14 +94,14 @@ describe('addresses', () => {
     await home.goto(`${stack.web.url}/`)
     await home.waitForURL(/\/item\//)
     expect(where(home)).toBe('/item/00000000-0000-0000-0000-000000000001?tab=files')
-    expect(await historyLength(home)).toBe(1)
+    expect(await addedEntries(home)).toBe(0)
 
     const notes = await context.newPage()
     await notes.goto(`${stack.web.url}/notes`)
     await notes.getByTestId('app-frame').waitFor()
     await notes.waitForFunction((k) => localStorage.getItem(k) === '/notes', `lastRoute:${userId}`)
     expect(where(notes)).toBe('/notes')
-    expect(await historyLength(notes)).toBe(1)
+    expect(await addedEntries(notes)).toBe(0)
   })
 
   const replaced: [string, string][] = [
@@ -100,7 +111,7 @@ describe('addresses', () => {
   it.each(replaced)('%s ends on %s with no extra history entry', async (from, to) => {
     const page = await openTab(from)
     await page.waitForURL((u) => u.pathname === to)
-    expect(await historyLength(page)).toBe(1)
+    expect(await addedEntries(page)).toBe(0)
     await page.waitForFunction(([k, v]) => localStorage.getItem(k!) === v, [`lastRoute:${userId}`, to])
     expect(await lastRoute(page)).toBe(to)
   })
@@ -109,7 +120,10 @@ describe('addresses', () => {
     const page = await openTab('/tasks')
     await page.locator('[data-nav-route="/journal"]').click()
     await page.waitForURL((u) => u.pathname === '/journal')
-    expect(await page.locator('[aria-current="page"]').getAttribute('data-nav-route')).toBe('/journal')
+    await page.waitForFunction(
+      () => document.querySelector('[aria-current="page"]')?.getAttribute('data-nav-route') === '/journal',
+    )
+    expect(await page.locator('[aria-current="page"]').count()).toBe(1)
     expect(await page.getByTestId('breadcrumbs').textContent()).toBe('/Journal')
     await page.waitForFunction((k) => localStorage.getItem(k) === '/journal', `lastRoute:${userId}`)
   })
