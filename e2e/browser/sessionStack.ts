@@ -177,10 +177,13 @@ export interface SessionStack {
   close(): Promise<void>
 }
 
-export async function startSessionStack(): Promise<SessionStack> {
+/**
+ * `outDir` is where this stack's client is built: the build carries the
+ * gateway's port, so suites that may run at the same time need their own.
+ */
+export async function startSessionStack(outDir = path.join(ROOT, 'build/e2e-session-dist')): Promise<SessionStack> {
   const port = await freePort()
   const key = `sb_publishable_e2e_${randomBytes(12).toString('hex')}`
-  const outDir = path.join(ROOT, 'build/e2e-session-dist')
   buildClient(outDir, `http://127.0.0.1:${port}`, key)
   const web = await startStaticHost(outDir)
   let gateway: Gateway | undefined

@@ -67,7 +67,7 @@ function ChoiceSelect<V extends string>({ label, helper, choices, value, onChang
   const { t } = useI18n()
   const id = useId()
   return (
-    <FormControl fullWidth>
+    <FormControl fullWidth size="small">
       <InputLabel id={`${id}-label`}>{label}</InputLabel>
       <Select
         labelId={`${id}-label`}
