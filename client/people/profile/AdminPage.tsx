@@ -100,7 +100,7 @@ export function AdminPage() {
 
   return (
     <Box data-page="admin" sx={{ display: "flex", justifyContent: "center", p: { xs: 1, sm: 2 } }}>
-      <Box sx={{ width: "100%", maxWidth: 900 }}>
+      <Box sx={{ width: "100%", maxWidth: 900, minWidth: 0 }}>
         <Card>
           <CardContent>
             <Typography variant="h5" component="h1" sx={{ fontWeight: 700, mb: 2 }}>

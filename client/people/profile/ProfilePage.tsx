@@ -256,7 +256,7 @@ export function ProfilePage() {
   const currentEmail = status?.email ?? session?.user.email ?? ""
   return (
     <Box data-page="profile" sx={{ display: "flex", justifyContent: "center", p: { xs: 1, sm: 2 } }}>
-      <Card sx={{ width: "100%", maxWidth: 560 }}>
+      <Card sx={{ width: "100%", maxWidth: 560, minWidth: 0 }}>
         <CardContent>
           <Typography variant="h5" component="h1" sx={{ fontWeight: 700, mb: 3 }}>
             {t("profile.title")}
