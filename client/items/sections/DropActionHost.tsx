@@ -13,7 +13,6 @@ import {
   type DragEndEvent,
   type DragStartEvent,
 } from "@dnd-kit/core"
-import Box from "@mui/material/Box"
 import Button from "@mui/material/Button"
 import DialogActions from "@mui/material/DialogActions"
 import DialogContent from "@mui/material/DialogContent"
@@ -45,38 +44,34 @@ export function useDropHost(): DropState | null {
   return useContext(DropContext)
 }
 
-interface Pending {
+export interface PendingDrop {
   source: DragItem
   target: DragItem
   actions: DropAction[]
 }
 
-export function DropActionHost({ children, runStep }: { children?: ReactNode; runStep?: StepRunner }) {
+/**
+ * "What to do?" for a dropped pair: one button per action. While an action
+ * runs nothing can be pressed and the dialog stays; then it closes and a
+ * short note tells how it went. Success refreshes every read.
+ */
+export function DropChoiceDialog({
+  pending,
+  onClose,
+  runStep,
+}: {
+  pending: PendingDrop | null
+  onClose: () => void
+  runStep?: StepRunner
+}) {
   const { t } = useI18n()
   const client = useQueryClient()
-  const sensors = useSensors(useSensor(PointerSensor, { activationConstraint: { distance: DRAG_START_DISTANCE } }))
-  const [active, setActive] = useState<DragItem | null>(null)
-  const [pending, setPending] = useState<Pending | null>(null)
   const [running, setRunning] = useState(false)
   const [snack, setSnack] = useState<{ id: number; text: string } | null>(null)
 
-  const onDragStart = useCallback((e: DragStartEvent) => {
-    setActive((e.active.data.current as DragItem | undefined) ?? null)
-  }, [])
-
-  const onDragEnd = useCallback((e: DragEndEvent) => {
-    setActive(null)
-    const source = e.active.data.current as DragItem | undefined
-    const target = e.over?.data.current as DragItem | undefined
-    if (!source || !target) return
-    const actions = dropActions(source, target)
-    if (actions.length === 0) return
-    setPending({ source, target, actions })
-  }, [])
-
-  const close = useCallback(() => {
-    if (!running) setPending(null)
-  }, [running])
+  const close = () => {
+    if (!running) onClose()
+  }
 
   const choose = async (a: DropAction) => {
     setRunning(true)
@@ -89,33 +84,12 @@ export function DropActionHost({ children, runStep }: { children?: ReactNode; ru
       text = t("misc.dnd.failed", { msg: errorMessage(err) })
     }
     setRunning(false)
-    setPending(null)
+    onClose()
     setSnack((prev) => ({ id: (prev?.id ?? 0) + 1, text }))
   }
 
-  const state = useMemo<DropState>(() => ({ enabled: true }), [])
-
   return (
-    <DropContext.Provider value={state}>
-      <DndContext
-        sensors={sensors}
-        collisionDetection={pointerWithin}
-        onDragStart={onDragStart}
-        onDragEnd={onDragEnd}
-        onDragCancel={() => setActive(null)}
-      >
-        {children}
-        <DragOverlay dropAnimation={null}>
-          {active ? (
-            <Paper elevation={6} sx={{ display: "inline-flex", alignItems: "center", gap: 1, px: 1.5, py: 0.75, maxWidth: 320, pointerEvents: "none" }}>
-              <TypeIcon type={active.type} fontSize="small" color="action" />
-              <Typography variant="body2" noWrap>
-                {active.title || t("misc.noTitle")}
-              </Typography>
-            </Paper>
-          ) : null}
-        </DragOverlay>
-      </DndContext>
+    <>
       <AppDialog open={pending !== null} onClose={close} maxWidth="xs" fullWidth data-testid="drop-dialog">
         <DialogTitle>{t("misc.dnd.whatToDo")}</DialogTitle>
         <DialogContent sx={{ display: "flex", flexDirection: "column", gap: 1 }}>
@@ -147,6 +121,54 @@ export function DropActionHost({ children, runStep }: { children?: ReactNode; ru
         message={snack?.text}
         anchorOrigin={{ vertical: "bottom", horizontal: "center" }}
       />
+    </>
+  )
+}
+
+export function DropActionHost({ children, runStep }: { children?: ReactNode; runStep?: StepRunner }) {
+  const { t } = useI18n()
+  const sensors = useSensors(useSensor(PointerSensor, { activationConstraint: { distance: DRAG_START_DISTANCE } }))
+  const [active, setActive] = useState<DragItem | null>(null)
+  const [pending, setPending] = useState<PendingDrop | null>(null)
+
+  const onDragStart = useCallback((e: DragStartEvent) => {
+    setActive((e.active.data.current as DragItem | undefined) ?? null)
+  }, [])
+
+  const onDragEnd = useCallback((e: DragEndEvent) => {
+    setActive(null)
+    const source = e.active.data.current as DragItem | undefined
+    const target = e.over?.data.current as DragItem | undefined
+    if (!source || !target) return
+    const actions = dropActions(source, target)
+    if (actions.length === 0) return
+    setPending({ source, target, actions })
+  }, [])
+
+  const state = useMemo<DropState>(() => ({ enabled: true }), [])
+
+  return (
+    <DropContext.Provider value={state}>
+      <DndContext
+        sensors={sensors}
+        collisionDetection={pointerWithin}
+        onDragStart={onDragStart}
+        onDragEnd={onDragEnd}
+        onDragCancel={() => setActive(null)}
+      >
+        {children}
+        <DragOverlay dropAnimation={null}>
+          {active ? (
+            <Paper elevation={6} sx={{ display: "inline-flex", alignItems: "center", gap: 1, px: 1.5, py: 0.75, maxWidth: 320, pointerEvents: "none" }}>
+              <TypeIcon type={active.type} fontSize="small" color="action" />
+              <Typography variant="body2" noWrap>
+                {active.title || t("misc.noTitle")}
+              </Typography>
+            </Paper>
+          ) : null}
+        </DragOverlay>
+      </DndContext>
+      <DropChoiceDialog pending={pending} onClose={() => setPending(null)} runStep={runStep} />
     </DropContext.Provider>
   )
 }
@@ -181,24 +203,13 @@ export function useRowDrag(item: DragItem): RowDrag {
 /** The six dots at a row's right end. */
 export function DragHandle({ drag, label }: { drag: RowDrag; label: string }) {
   return (
-    <Box
+    <span
       ref={drag.setHandleRef}
       {...drag.handleProps}
+      className="kv-handle"
       aria-label={label}
       data-drag-handle
       onClick={(e) => e.stopPropagation()}
-      sx={{
-        display: "inline-flex",
-        alignItems: "center",
-        justifyContent: "center",
-        width: 24,
-        alignSelf: "stretch",
-        cursor: "grab",
-        touchAction: "none",
-        color: "text.disabled",
-        flexShrink: 0,
-        "&:hover": { color: "text.secondary" },
-      }}
     >
       <svg width="10" height="16" viewBox="0 0 10 16" aria-hidden="true" fill="currentColor">
         <circle cx="2.5" cy="3" r="1.5" />
@@ -208,6 +219,6 @@ export function DragHandle({ drag, label }: { drag: RowDrag; label: string }) {
         <circle cx="2.5" cy="13" r="1.5" />
         <circle cx="7.5" cy="13" r="1.5" />
       </svg>
-    </Box>
+    </span>
   )
 }

@@ -12,12 +12,14 @@ import Popper from "@mui/material/Popper"
 import Paper from "@mui/material/Paper"
 import Tooltip from "@mui/material/Tooltip"
 import Typography from "@mui/material/Typography"
+import { styled } from "@mui/material/styles"
 import { useQuery } from "@tanstack/react-query"
 import {
   createContext,
   memo,
   useCallback,
   useContext,
+  useEffect,
   useLayoutEffect,
   useMemo,
   useRef,
@@ -72,6 +74,9 @@ export interface ItemTreeProps {
 }
 
 const INDENT = 20
+/** Rows drawn at first; more follow as the list is scrolled towards its end. */
+export const FIRST_ROWS = 30
+const MORE_ROWS = 60
 const NO_BADGES: BadgeFlags = { links: false, details: false }
 const NOTHING: ReadonlySet<string> = new Set()
 
@@ -106,6 +111,71 @@ export function visibleRows(
   return out
 }
 
+// One style sheet for all rows: rows are plain elements with class names, so
+// a long list costs no per-row style work.
+const TreeRoot = styled("div")(({ theme }) => ({
+  "& .kv-row": {
+    display: "flex",
+    alignItems: "center",
+    gap: theme.spacing(0.5),
+    minHeight: 44,
+    paddingRight: theme.spacing(0.5),
+    borderBottom: `1px solid ${theme.palette.divider}`,
+    cursor: "pointer",
+    "&:hover": { backgroundColor: theme.palette.action.hover },
+  },
+  "& .kv-row[data-dim]": { opacity: 0.6 },
+  "& .kv-row[data-dragging]": { opacity: 0.4 },
+  "& .kv-row[data-drop-target]": {
+    outline: `2px solid ${theme.palette.primary.main}`,
+    outlineOffset: -2,
+    backgroundColor: theme.palette.action.hover,
+  },
+  "& .kv-icons": { width: 28, flexShrink: 0, display: "flex", flexDirection: "column", alignItems: "center" },
+  "& .kv-level": { fontSize: 12 },
+  "& .kv-main": { flex: 1, minWidth: 0, paddingTop: 4, paddingBottom: 4 },
+  "& .kv-custom": { flex: 1, minWidth: 0 },
+  "& .kv-titleline": { display: "flex", alignItems: "center", minWidth: 0 },
+  "& .kv-titlebox": { display: "flex", alignItems: "flex-end", minWidth: 0 },
+  "& .kv-title": {
+    ...theme.typography.body2,
+    display: "-webkit-box",
+    WebkitLineClamp: 2,
+    WebkitBoxOrient: "vertical",
+    overflow: "hidden",
+    overflowWrap: "anywhere",
+    color: theme.palette.text.primary,
+  },
+  "& .kv-title[data-untitled]": { color: theme.palette.text.secondary },
+  "& .kv-title[data-full]": { display: "block", WebkitLineClamp: "none" },
+  "& .kv-more": {
+    border: 0,
+    background: "none",
+    padding: 0,
+    marginLeft: 2,
+    cursor: "pointer",
+    color: theme.palette.primary.main,
+    font: "inherit",
+    lineHeight: 1.4,
+  },
+  "& .kv-second": { ...theme.typography.caption, color: theme.palette.text.secondary, display: "block" },
+  "& .kv-spacer": { width: 30, flexShrink: 0 },
+  "& .kv-links": { display: "inline-flex", alignItems: "center", gap: 2, padding: "0 4px", flexShrink: 0, color: theme.palette.text.disabled },
+  "& .kv-links[data-count]": { color: theme.palette.text.secondary },
+  "& .kv-handle": {
+    display: "inline-flex",
+    alignItems: "center",
+    justifyContent: "center",
+    width: 24,
+    alignSelf: "stretch",
+    cursor: "grab",
+    touchAction: "none",
+    color: theme.palette.text.disabled,
+    flexShrink: 0,
+    "&:hover": { color: theme.palette.text.secondary },
+  },
+}))
+
 // Width of the list, so that titles are measured again when it changes.
 const ListWidth = createContext(0)
 
@@ -114,8 +184,14 @@ function useWidth(ref: React.RefObject<HTMLElement | null>): number {
   useLayoutEffect(() => {
     const el = ref.current
     if (!el || typeof ResizeObserver === "undefined") return
+    // The rows measured themselves at the first width; only changes matter.
+    let last = Math.round(el.getBoundingClientRect().width)
     const ro = new ResizeObserver(([entry]) => {
-      if (entry) setWidth(Math.round(entry.contentRect.width))
+      if (!entry) return
+      const w = Math.round(entry.contentRect.width)
+      if (w === last) return
+      last = w
+      setWidth(w)
     })
     ro.observe(el)
     return () => ro.disconnect()
@@ -142,25 +218,12 @@ export function ClampedTitle({ text, dim }: { text: string; dim?: boolean }) {
     setClamped(c)
   }, [text, width, full])
   const body = (
-    <Typography
-      ref={ref}
-      component="span"
-      variant="body2"
-      data-title
-      sx={{
-        display: full ? "block" : "-webkit-box",
-        WebkitLineClamp: full ? "none" : 2,
-        WebkitBoxOrient: "vertical",
-        overflow: "hidden",
-        overflowWrap: "anywhere",
-        color: dim ? "text.secondary" : "text.primary",
-      }}
-    >
+    <span ref={ref} className="kv-title" data-title data-full={full ? "" : undefined} data-untitled={dim ? "" : undefined}>
       {text}
-    </Typography>
+    </span>
   )
   return (
-    <Box sx={{ display: "flex", alignItems: "flex-end", minWidth: 0 }}>
+    <span className="kv-titlebox">
       {clamped && !full ? (
         <Tooltip title={text} enterDelay={400} enterNextDelay={400}>
           {body}
@@ -169,43 +232,46 @@ export function ClampedTitle({ text, dim }: { text: string; dim?: boolean }) {
         body
       )}
       {clamped && (
-        <Box
-          component="button"
+        <button
           type="button"
+          className="kv-more"
           aria-label={t("ui.tree.fullTitle")}
           aria-expanded={full}
           onClick={(e) => {
             e.stopPropagation()
             setFull((v) => !v)
           }}
-          sx={{ border: 0, background: "none", p: 0, ml: 0.25, cursor: "pointer", color: "primary.main", font: "inherit", lineHeight: 1.4 }}
         >
           ...
-        </Box>
+        </button>
       )}
-    </Box>
+    </span>
   )
 }
 
-/** The level under the type icon; without a level on the row it is read on hover. */
-function LevelBadge({ id, level }: { id: string; level: string | null }) {
+/** The level of a row without one, read when its icon is hovered. */
+function UnknownLevel({ id }: { id: string }) {
   const { t } = useI18n()
   const [hovered, setHovered] = useState(false)
-  const known = isAccessLevel(level)
-  const read = useQuery({ ...levelQuery(id), enabled: hovered && !known })
-  if (known) return <LevelIcon level={level} sx={{ fontSize: 12 }} color="action" />
+  const read = useQuery({ ...levelQuery(id), enabled: hovered })
   const title = read.data ? t("misc.ownership.myLevel", { level: levelName(read.data) }) : ""
   return (
     <Tooltip title={title} open={hovered && title !== ""}>
       <PersonOutlined
+        className="kv-level"
         data-level-unknown
         onMouseEnter={() => setHovered(true)}
         onMouseLeave={() => setHovered(false)}
-        sx={{ fontSize: 12 }}
         color="disabled"
       />
     </Tooltip>
   )
+}
+
+/** The level under the type icon. */
+function LevelBadge({ id, level }: { id: string; level: string | null }) {
+  if (isAccessLevel(level)) return <LevelIcon level={level} className="kv-level" color="action" />
+  return <UnknownLevel id={id} />
 }
 
 function NeighbourhoodPopover({ id, anchor }: { id: string; anchor: HTMLElement }) {
@@ -242,16 +308,17 @@ function LinksBadge({ id, counts }: { id: string; counts: LinkCounts | undefined
   const [anchor, setAnchor] = useState<HTMLElement | null>(null)
   const n = counts ? totalLinks(counts[id]) : undefined
   return (
-    <Box
+    <span
+      className="kv-links"
       data-links={n ?? ""}
+      data-count={n ? "" : undefined}
       onMouseEnter={(e) => setAnchor(e.currentTarget)}
       onMouseLeave={() => setAnchor(null)}
-      sx={{ display: "inline-flex", alignItems: "center", gap: 0.25, px: 0.5, color: n ? "text.secondary" : "text.disabled", flexShrink: 0 }}
     >
-      <LinkOutlined sx={{ fontSize: 16 }} />
-      {n ? <Typography variant="caption">{n}</Typography> : null}
+      <LinkOutlined style={{ fontSize: 16 }} />
+      {n ? <span className="kv-second">{n}</span> : null}
       {anchor && <NeighbourhoodPopover id={id} anchor={anchor} />}
-    </Box>
+    </span>
   )
 }
 
@@ -282,33 +349,19 @@ function RowBody({ p, drag }: { p: RowProps; drag: ReturnType<typeof useRowDrag>
   const untitled = t(folder ? "ui.file.folderLabel" : "ui.file.fileLabel")
   const title = node.title ? node.title : untitled
   return (
-    <Box
+    <div
       ref={drag?.setRowRef}
       role="listitem"
+      className="kv-row"
+      style={{ paddingLeft: 4 + INDENT * depth }}
       data-row={node.id}
       data-type={node.type}
       data-depth={depth}
       data-open={hasChildren ? String(open) : undefined}
       data-drop-target={drag?.outlined ? "true" : undefined}
+      data-dragging={drag?.dragging ? "" : undefined}
+      data-dim={p.dimmed ? "" : undefined}
       onClick={() => p.onActivate(p.row)}
-      sx={{
-        display: "flex",
-        alignItems: "center",
-        gap: 0.5,
-        minHeight: 44,
-        pl: `${4 + INDENT * depth}px`,
-        pr: 0.5,
-        borderBottom: 1,
-        borderColor: "divider",
-        cursor: "pointer",
-        opacity: drag?.dragging ? 0.4 : p.dimmed ? 0.6 : 1,
-        outline: drag?.outlined ? 2 : 0,
-        outlineStyle: "solid",
-        outlineColor: "primary.main",
-        outlineOffset: -2,
-        bgcolor: drag?.outlined ? "action.hover" : undefined,
-        "&:hover": { bgcolor: "action.hover" },
-      }}
     >
       {p.host?.lead?.(node)}
       {p.mode === "select" &&
@@ -321,27 +374,27 @@ function RowBody({ p, drag }: { p: RowProps; drag: ReturnType<typeof useRowDrag>
             sx={{ p: 0.5, width: 30 }}
           />
         ) : (
-          <Box sx={{ width: 30, flexShrink: 0 }} />
+          <span className="kv-spacer" />
         ))}
       {custom !== undefined ? (
-        <Box sx={{ flex: 1, minWidth: 0 }}>{custom}</Box>
+        <div className="kv-custom">{custom}</div>
       ) : (
         <>
-          <Box sx={{ width: 28, flexShrink: 0, display: "flex", flexDirection: "column", alignItems: "center" }}>
+          <span className="kv-icons">
             <TypeIcon type={node.type} fontSize="small" color="action" />
             {p.showLevel && <LevelBadge id={node.id} level={node.my_level} />}
-          </Box>
-          <Box sx={{ flex: 1, minWidth: 0, py: 0.5 }}>
-            <Box sx={{ display: "flex", alignItems: "center", minWidth: 0 }}>
+          </span>
+          <div className="kv-main">
+            <div className="kv-titleline">
               {!folder && <ChangeMarkers id={node.id} />}
               <ClampedTitle text={title} dim={!node.title} />
-            </Box>
+            </div>
             {p.secondLine && (
-              <Typography variant="caption" color="text.secondary" component="div" data-second-line>
+              <span className="kv-second" data-second-line>
                 {p.secondLine}
-              </Typography>
+              </span>
             )}
-          </Box>
+          </div>
         </>
       )}
       {p.linksOn && <LinksBadge id={node.id} counts={p.links} />}
@@ -361,7 +414,7 @@ function RowBody({ p, drag }: { p: RowProps; drag: ReturnType<typeof useRowDrag>
         </IconButton>
       )}
       {drag && <DragHandle drag={drag} label={t("ui.tree.drag")} />}
-    </Box>
+    </div>
   )
 }
 
@@ -412,8 +465,29 @@ export function ItemTree({
     [nodes, openState, allOpen, forced],
   )
 
-  const shownIds = useMemo(() => [...new Set(rows.map((r) => r.node.id))], [rows])
-  const createdAt = useMemo(() => new Map(rows.map((r) => [r.node.id, r.node.created_at])), [rows])
+  const [limit, setLimit] = useState(FIRST_ROWS)
+  const drawn = useMemo(() => (rows.length > limit ? rows.slice(0, limit) : rows), [rows, limit])
+  const moreRef = useRef<HTMLDivElement>(null)
+  const hasMore = rows.length > drawn.length
+  useEffect(() => {
+    const el = moreRef.current
+    if (!hasMore || !el) return
+    if (typeof IntersectionObserver === "undefined") {
+      setLimit(Number.POSITIVE_INFINITY)
+      return
+    }
+    const io = new IntersectionObserver(
+      ([entry]) => {
+        if (entry?.isIntersecting) setLimit((n) => n + MORE_ROWS)
+      },
+      { root: el.closest("[data-scroll-box]"), rootMargin: "0px 0px 400px 0px" },
+    )
+    io.observe(el)
+    return () => io.disconnect()
+  }, [hasMore, drawn.length])
+
+  const shownIds = useMemo(() => [...new Set(drawn.map((r) => r.node.id))], [drawn])
+  const createdAt = useMemo(() => new Map(drawn.map((r) => [r.node.id, r.node.created_at])), [drawn])
   const { links, detailsLine } = useSectionBadges(shownIds, createdAt, badges)
 
   const onToggleOpen = useCallback((path: string, open: boolean) => {
@@ -447,8 +521,8 @@ export function ItemTree({
 
   return (
     <ListWidth.Provider value={width}>
-      <Box ref={listRef} role="list" data-item-tree>
-        {rows.map((row) => {
+      <TreeRoot ref={listRef} role="list" data-item-tree data-rows={rows.length}>
+        {drawn.map((row) => {
           const excluded = !!pick && exclude.has(row.node.id)
           const selectable = !!select && select.ids.has(row.node.id)
           return (
@@ -474,7 +548,8 @@ export function ItemTree({
             />
           )
         })}
-      </Box>
+        {hasMore && <div ref={moreRef} data-more-rows style={{ height: 1 }} />}
+      </TreeRoot>
     </ListWidth.Provider>
   )
 }

@@ -18,6 +18,7 @@ import { createInContainer, createItem } from "../../data/items"
 import { updatedAtQuery } from "../../data/queries"
 import { queryKey } from "../../data/queryKeys"
 import { callRpcValue, rowsOf } from "../../data/rpc"
+import { RelationIcon } from "../../data/relations"
 import { buildFolderTree, buildSameTypeForest, splitHostRows, type TreeNode, type TreeRow } from "../../data/trees"
 import { useI18n } from "../../i18n"
 import { useHostLinks } from "../links/useHostLinks"
@@ -73,6 +74,11 @@ export interface SectionProps {
 }
 
 const NO_ROWS: TreeRow[] = []
+
+// Until the links of a host page bring their own, a row shows the one relation it carries.
+const OWN_RELATION: HostRowParts = {
+  lead: (n) => (n.rel_kind ? <RelationIcon kind={n.rel_kind} dir={n.rel_dir} sx={{ fontSize: 14 }} color="action" /> : null),
+}
 
 async function fetchHiddenIds(): Promise<ReadonlySet<string>> {
   return new Set(rowsOf<{ id: string }>(await callRpcValue("list_my_hidden")).map((r) => r.id))
@@ -135,10 +141,12 @@ export function SectionPanel({ type, ...props }: SectionProps & { type: SectionT
   })
   const hostCount = host && counts.data ? hostCountOf(def, counts.data) : undefined
   const skipRead = !!host && hostCount === 0 && !showAll
+  // Hidden items are not counted, so showing them needs the read whatever the counts say.
+  const mayRead = !host || showAll || (hostCount !== undefined && hostCount > 0)
   const read = useQuery({
     queryKey: host ? def.hostKey(host.id, showAll) : def.key(showAll),
     queryFn: () => (host ? def.readHost(host.id, showAll) : def.read(showAll)),
-    enabled: !skipRead,
+    enabled: mayRead,
     placeholderData: keepPreviousData,
   })
   const rows = skipRead ? NO_ROWS : (read.data ?? NO_ROWS)

@@ -1,0 +1,243 @@
+// Home page bench (run by bench/home-page.sh, not part of the tests):
+//   1. headless Chromium, time from navigation to every card of the home page
+//      drawn, for an account with 2,000 items across the sections, beside the
+//      same for an empty account;
+//   2. the tree builders over 10,000 rows, beside a plain sort of the same rows.
+// Figures are medians of several runs, printed side by side.
+import { spawnSync } from 'node:child_process'
+import { randomBytes } from 'node:crypto'
+import path from 'node:path'
+import type { Browser, BrowserContext } from 'playwright-core'
+import { afterAll, beforeAll, describe, it } from 'vitest'
+import { buildFolderTree, buildSameTypeForest, type TreeRow } from '../client/data/trees'
+import { flattenTree, nodeComparator, sortTree } from '../client/items/sections/treeView'
+import { launchChromium, ROOT, startStaticHost, type StaticHost } from '../e2e/browser/harness'
+import { adminPassword, buildClient, freePort, nodeClient, startGateway, type Gateway } from '../e2e/browser/sessionStack'
+
+const RUNS = Number(process.env.BENCH_RUNS ?? 5)
+const ITEMS = 2000
+const TREE_ROWS = 10_000
+
+let gateway: Gateway
+let web: StaticHost
+let browser: Browser
+
+beforeAll(async () => {
+  const port = await freePort()
+  const key = `sb_publishable_bench_${randomBytes(12).toString('hex')}`
+  const outDir = path.join(ROOT, 'build/bench-home-dist')
+  // The build inherits this process's environment; under the test runner that
+  // says NODE_ENV=test, which would measure React's development build.
+  const runnerEnv = process.env.NODE_ENV
+  process.env.NODE_ENV = 'production'
+  try {
+    buildClient(outDir, `http://127.0.0.1:${port}`, key)
+  } finally {
+    process.env.NODE_ENV = runnerEnv
+  }
+  web = await startStaticHost(outDir)
+  gateway = await startGateway({ port, key, origins: [web.url], siteUrl: web.url })
+  browser = await launchChromium()
+}, 600_000)
+
+afterAll(async () => {
+  await browser?.close().catch(() => {})
+  await gateway?.stop()
+  await web?.close()
+})
+
+function median(xs: number[]): number {
+  const s = [...xs].sort((a, b) => a - b)
+  const m = Math.floor(s.length / 2)
+  return s.length % 2 ? s[m]! : (s[m - 1]! + s[m]!) / 2
+}
+
+function row(label: string, figures: string[]): string {
+  return `    ${label.padEnd(44)}${figures.map((f) => f.padStart(14)).join('')}`
+}
+
+/** An approved account; answers its id. */
+async function account(email: string, password: string): Promise<string> {
+  const c = nodeClient(gateway)
+  const up = await c.auth.signUp({ email, password, options: { data: { display_name: email.split('@')[0] } } })
+  if (up.error) throw up.error
+  const admin = nodeClient(gateway)
+  const a = await admin.auth.signInWithPassword({ email: 'admin@kelvoria.local', password: adminPassword(gateway) })
+  if (a.error) throw a.error
+  const ok = await admin.rpc('set_user_approved', { p_user: up.data.user!.id, p_approved: true })
+  if (ok.error) throw ok.error
+  return up.data.user!.id
+}
+
+// Items per section: [type, count, folder type, folders]. Half of a folder
+// section's items stand in one of its folders.
+const MIX: [string, number, string | null, number][] = [
+  ['task', 250, null, 0],
+  ['event', 200, null, 0],
+  ['list', 140, 'list_folder', 10],
+  ['note', 300, 'note_folder', 20],
+  ['file', 140, 'folder', 10],
+  ['project', 100, null, 0],
+  ['space', 45, null, 0],
+  ['place', 120, 'place_folder', 5],
+  ['contact', 200, 'contact_folder', 5],
+  ['chat', 100, 'chat_folder', 5],
+  ['mail', 300, 'mail_folder', 10],
+  ['tag', 40, null, 0],
+]
+
+/** Fills the account straight in the database, as the backend's own superuser. */
+function seed(userId: string): number {
+  const total = MIX.reduce((n, [, c, , f]) => n + c + f, 0)
+  const uid = `'${userId}'::uuid`
+  const sql = `
+    do $$
+    declare
+      f uuid[];
+      v uuid;
+      i int;
+    begin
+      ${MIX.map(
+        ([type, count, folder, folders]) => `
+      f := '{}';
+      ${folder ? `for i in 1..${folders} loop f := f || app.new_item(${uid}, '${folder}', '${folder} ' || i); end loop;` : ''}
+      for i in 1..${count} loop
+        v := app.new_item(${uid}, '${type}', '${type} ' || i || ' ' || md5(i::text));
+        ${folder ? `if i % 2 = 0 then
+          insert into public.relations (from_id, to_id, kind, created_by) values (v, f[1 + (i / 2) % ${folders}], 'belongs_to', ${uid});
+        end if;` : ''}
+      end loop;`,
+      ).join('\n')}
+    end $$;`
+  const r = spawnSync(
+    'runuser',
+    ['-u', 'postgres', '--', 'psql', '-X', '-q', '-v', 'ON_ERROR_STOP=1', '-h', path.join(gateway.dataDir, 'pg'), '-U', 'postgres', '-d', 'postgres'],
+    { input: sql, encoding: 'utf8' },
+  )
+  if (r.status !== 0) throw new Error(`seeding failed: ${r.stderr}`)
+  return total
+}
+
+async function signedInState(email: string, password: string) {
+  const context = await browser.newContext({ viewport: { width: 1400, height: 900 } })
+  const page = await context.newPage()
+  await page.goto(`${web.url}/?lang=en`)
+  await page.getByRole('tab', { name: 'Sign in' }).click()
+  await page.getByLabel('Email').fill(email)
+  await page.getByLabel('Password').fill(password)
+  await page.getByLabel('Password').press('Enter')
+  await page.getByTestId('app-frame').waitFor({ timeout: 120_000 })
+  const state = await context.storageState()
+  await context.close()
+  return state
+}
+
+/** Milliseconds from the start of navigation until all twelve cards stand settled (rows, empty text or chip). */
+async function timeHome(state: Awaited<ReturnType<BrowserContext['storageState']>>): Promise<{ ms: number; rows: number }> {
+  const context = await browser.newContext({ viewport: { width: 1400, height: 900 }, storageState: state })
+  const page = await context.newPage()
+  await page.goto(`${web.url}/`)
+  const handle = await page.waitForFunction(
+    () => {
+      const cards = [...document.querySelectorAll('[data-section]')]
+      if (cards.length !== 12) return false
+      const settled = cards.every(
+        (c) => !c.querySelector('[role="progressbar"]') && (c.hasAttribute('data-empty') || c.querySelector('[data-row], [data-empty-text]')),
+      )
+      return settled ? { ms: performance.now(), rows: document.querySelectorAll('[data-row]').length } : false
+    },
+    undefined,
+    { polling: 'raf', timeout: 180_000 },
+  )
+  const out = (await handle.jsonValue()) as { ms: number; rows: number }
+  await context.close()
+  return out
+}
+
+describe('home page', () => {
+  it(`${ITEMS} items across the sections, beside an empty account`, async () => {
+    const emptyUser = await account('bench-empty@bench.test', 'Bench-pass-1')
+    void emptyUser
+    const fullUser = await account('bench-full@bench.test', 'Bench-pass-2')
+    const seeded = seed(fullUser)
+    const emptyState = await signedInState('bench-empty@bench.test', 'Bench-pass-1')
+    const fullState = await signedInState('bench-full@bench.test', 'Bench-pass-2')
+
+    // one warm-up each, then alternate so both see the same machine
+    await timeHome(emptyState)
+    await timeHome(fullState)
+    const empty: number[] = []
+    const full: number[] = []
+    let rows = 0
+    for (let i = 0; i < RUNS; i++) {
+      empty.push((await timeHome(emptyState)).ms)
+      const f = await timeHome(fullState)
+      full.push(f.ms)
+      rows = f.rows
+    }
+    console.log(
+      [
+        '',
+        `  Home page, navigation to all cards drawn (median of ${RUNS}, ms)`,
+        row('', ['baseline', 'measured']),
+        row(`empty account vs ${seeded} items (${rows} rows drawn)`, [median(empty).toFixed(0), median(full).toFixed(0)]),
+        row('spread (min..max)', [
+          `${Math.min(...empty).toFixed(0)}..${Math.max(...empty).toFixed(0)}`,
+          `${Math.min(...full).toFixed(0)}..${Math.max(...full).toFixed(0)}`,
+        ]),
+      ].join('\n'),
+    )
+  }, 1_800_000)
+})
+
+/** Rows of one folder section: 5 % folders, two levels deep, a quarter of the items in two folders. */
+function treeRows(n: number): TreeRow[] {
+  const rows: TreeRow[] = []
+  const folders = Math.max(1, Math.floor(n / 20))
+  const fid = (i: number) => `f${i}`
+  for (let i = 0; i < folders; i++) {
+    const parent = i >= 10 ? [{ id: fid(i % 10), type: 'note_folder' }] : []
+    rows.push({ id: fid(i), title: `Folder ${(i * 7919) % folders}`, item_type: 'note_folder', created_at: `2024-01-01T00:00:${String(i % 60).padStart(2, '0')}Z`, my_level: 'owner', is_orphan: false, parents: parent })
+  }
+  for (let i = 0; rows.length < n; i++) {
+    const parents = i % 3 === 0 ? [] : [{ id: fid(i % folders), type: 'note_folder' }]
+    if (i % 4 === 0) parents.push({ id: fid((i * 13) % folders), type: 'note_folder' })
+    rows.push({ id: `n${i}`, title: `Заметка ${(i * 104729) % n} note`, item_type: 'note', created_at: `2024-02-${String(1 + (i % 28)).padStart(2, '0')}T10:00:00Z`, my_level: 'owner', is_orphan: i % 5 === 0, parents })
+  }
+  return rows
+}
+
+function timeIt(fn: () => void): number {
+  const times: number[] = []
+  for (let i = 0; i < RUNS + 1; i++) {
+    const t0 = performance.now()
+    fn()
+    times.push(performance.now() - t0)
+  }
+  return median(times.slice(1))
+}
+
+describe('tree builders', () => {
+  it(`${TREE_ROWS} rows, beside a plain sort of the same rows`, () => {
+    const rows = treeRows(TREE_ROWS)
+    const forestRows = rows.map((r) => ({ ...r, item_type: 'project', parents: (r.parents ?? []).map((p) => ({ ...p, type: 'project' })) }))
+    const collator = new Intl.Collator('ru')
+    const plain = timeIt(() => {
+      ;[...rows].sort((a, b) => collator.compare(a.title ?? '', b.title ?? ''))
+    })
+    const folder = timeIt(() => void buildFolderTree(rows))
+    const forest = timeIt(() => void buildSameTypeForest(forestRows))
+    const tree = buildFolderTree(rows)
+    const resort = timeIt(() => void flattenTree(sortTree(tree, nodeComparator('created', 'desc'))))
+    console.log(
+      [
+        '',
+        `  Tree builders over ${TREE_ROWS} rows (median of ${RUNS}, ms)`,
+        row('', ['plain sort', 'measured']),
+        row('buildFolderTree', [plain.toFixed(1), folder.toFixed(1)]),
+        row('buildSameTypeForest', [plain.toFixed(1), forest.toFixed(1)]),
+        row('card sort by date + flatten', [plain.toFixed(1), resort.toFixed(1)]),
+      ].join('\n'),
+    )
+  }, 600_000)
+})
