@@ -22,11 +22,13 @@ import { readHostCounts } from "../sections/sectionDefs"
 import type { PageMenu } from "./editorProps"
 import { ItemEditor } from "./ItemEditor"
 import { ItemPanels } from "./ItemPanels"
-import { chatQuery, markChatRead, markItemSeen, mentionsQuery, unhide } from "./itemReads"
+import { chatQuery, markChatRead, markItemSeen, mentionsQuery, unhide, type MentionRow } from "./itemReads"
 import { itemCrumbName, sectionCrumb, sectionRouteOf, showsEditButton, showsHideButton } from "./pageRules"
 import { TitleDialog } from "./TitleDialog"
 
 type Dialog = "title" | "trash" | "hide" | null
+
+const NO_MENTIONS: readonly MentionRow[] = []
 
 /**
  * Runs `go` once the history entry of a dialog that just closed is gone, so
@@ -45,19 +47,25 @@ function afterDialogEntry(go: () => void) {
   window.setTimeout(run, 1000)
 }
 
-function ItemView({ item, level }: { item: Item; level: AccessLevel | null }) {
+interface ItemViewProps {
+  item: Item
+  level: AccessLevel | null
+  /** The host counts have answered: the panels may show. */
+  countsIn: boolean
+  mentions: readonly MentionRow[]
+  /** The item is in the user's hidden set. */
+  isHidden: boolean
+}
+
+function ItemView({ item, level, countsIn, mentions, isHidden }: ItemViewProps) {
   const { t } = useI18n()
   const navigate = useNavigate()
   const client = useQueryClient()
-  const hidden = useHiddenSet()
   const [liveTitle, setLiveTitle] = useState("")
   const [showHidden, setShowHidden] = useState(false)
   const [dialog, setDialog] = useState<Dialog>(null)
   const isChat = item.type === "chat"
   const chat = useQuery({ ...chatQuery(item.id), enabled: isChat })
-  const counts = useQuery({ queryKey: queryKey("hostCounts", item.id), queryFn: () => readHostCounts(item.id) })
-  const mentions = useQuery(mentionsQuery(item.id))
-  const isHidden = hidden.set.has(item.id)
 
   // A chat opened here counts as read.
   useEffect(() => {
@@ -137,7 +145,7 @@ function ItemView({ item, level }: { item: Item; level: AccessLevel | null }) {
         onTrash={openDialog("trash")}
         level={level}
       />
-      {counts.isSuccess && <ItemPanels host={host} showHidden={showHidden} mentions={mentions.data ?? []} />}
+      {countsIn && <ItemPanels host={host} showHidden={showHidden} mentions={mentions} />}
       {dialog === "title" && (
         <TitleDialog
           id={item.id}
@@ -195,8 +203,12 @@ function BareHeader() {
 
 function ItemPageFor({ id }: { id: string }) {
   const { t } = useI18n()
+  // Everything the page needs is asked for at once; only the chat waits for the type.
   const item = useQuery(itemQuery(id))
   const levels = useQuery(levelsQuery([id]))
+  const counts = useQuery({ queryKey: queryKey("hostCounts", id), queryFn: () => readHostCounts(id) })
+  const mentions = useQuery(mentionsQuery(id))
+  const hidden = useHiddenSet()
   useSeenMarking(id, item.data?.version)
 
   if (item.isPending) {
@@ -223,7 +235,15 @@ function ItemPageFor({ id }: { id: string }) {
       </Box>
     )
   }
-  return <ItemView item={item.data} level={levels.data?.[id] ?? null} />
+  return (
+    <ItemView
+      item={item.data}
+      level={levels.data?.[id] ?? null}
+      countsIn={counts.isSuccess}
+      mentions={mentions.data ?? NO_MENTIONS}
+      isHidden={hidden.set.has(id)}
+    />
+  )
 }
 
 export function ItemPage() {
