@@ -4,46 +4,31 @@
 //      same for an empty account;
 //   2. the tree builders over 10,000 rows, beside a plain sort of the same rows.
 // Figures are medians of several runs, printed side by side.
-import { spawnSync } from 'node:child_process'
-import { randomBytes } from 'node:crypto'
-import path from 'node:path'
-import type { Browser, BrowserContext } from 'playwright-core'
 import { afterAll, beforeAll, describe, it } from 'vitest'
 import { buildFolderTree, buildSameTypeForest, type TreeRow } from '../client/data/trees'
 import { flattenTree, nodeComparator, sortTree } from '../client/items/sections/treeView'
-import { launchChromium, ROOT, startStaticHost, type StaticHost } from '../e2e/browser/harness'
-import { adminPassword, buildClient, freePort, nodeClient, startGateway, type Gateway } from '../e2e/browser/sessionStack'
+import {
+  approvedAccount,
+  runSql,
+  signedInState,
+  startSectionsStack,
+  type Account,
+  type StoredState,
+} from '../e2e/browser/sectionsStack'
+import type { SessionStack } from '../e2e/browser/sessionStack'
 
 const RUNS = Number(process.env.BENCH_RUNS ?? 5)
 const ITEMS = 2000
 const TREE_ROWS = 10_000
 
-let gateway: Gateway
-let web: StaticHost
-let browser: Browser
+let stack: SessionStack
 
 beforeAll(async () => {
-  const port = await freePort()
-  const key = `sb_publishable_bench_${randomBytes(12).toString('hex')}`
-  const outDir = path.join(ROOT, 'build/bench-home-dist')
-  // The build inherits this process's environment; under the test runner that
-  // says NODE_ENV=test, which would measure React's development build.
-  const runnerEnv = process.env.NODE_ENV
-  process.env.NODE_ENV = 'production'
-  try {
-    buildClient(outDir, `http://127.0.0.1:${port}`, key)
-  } finally {
-    process.env.NODE_ENV = runnerEnv
-  }
-  web = await startStaticHost(outDir)
-  gateway = await startGateway({ port, key, origins: [web.url], siteUrl: web.url })
-  browser = await launchChromium()
+  stack = await startSectionsStack('bench-home-dist')
 }, 600_000)
 
 afterAll(async () => {
-  await browser?.close().catch(() => {})
-  await gateway?.stop()
-  await web?.close()
+  await stack?.close()
 })
 
 function median(xs: number[]): number {
@@ -54,19 +39,6 @@ function median(xs: number[]): number {
 
 function row(label: string, figures: string[]): string {
   return `    ${label.padEnd(44)}${figures.map((f) => f.padStart(14)).join('')}`
-}
-
-/** An approved account; answers its id. */
-async function account(email: string, password: string): Promise<string> {
-  const c = nodeClient(gateway)
-  const up = await c.auth.signUp({ email, password, options: { data: { display_name: email.split('@')[0] } } })
-  if (up.error) throw up.error
-  const admin = nodeClient(gateway)
-  const a = await admin.auth.signInWithPassword({ email: 'admin@kelvoria.local', password: adminPassword(gateway) })
-  if (a.error) throw a.error
-  const ok = await admin.rpc('set_user_approved', { p_user: up.data.user!.id, p_approved: true })
-  if (ok.error) throw ok.error
-  return up.data.user!.id
 }
 
 // Items per section: [type, count, folder type, folders]. Half of a folder
@@ -109,34 +81,15 @@ function seed(userId: string): number {
       end loop;`,
       ).join('\n')}
     end $$;`
-  const r = spawnSync(
-    'runuser',
-    ['-u', 'postgres', '--', 'psql', '-X', '-q', '-v', 'ON_ERROR_STOP=1', '-h', path.join(gateway.dataDir, 'pg'), '-U', 'postgres', '-d', 'postgres'],
-    { input: sql, encoding: 'utf8' },
-  )
-  if (r.status !== 0) throw new Error(`seeding failed: ${r.stderr}`)
+  runSql(stack.gateway, sql)
   return total
 }
 
-async function signedInState(email: string, password: string) {
-  const context = await browser.newContext({ viewport: { width: 1400, height: 900 } })
-  const page = await context.newPage()
-  await page.goto(`${web.url}/?lang=en`)
-  await page.getByRole('tab', { name: 'Sign in' }).click()
-  await page.getByLabel('Email').fill(email)
-  await page.getByLabel('Password').fill(password)
-  await page.getByLabel('Password').press('Enter')
-  await page.getByTestId('app-frame').waitFor({ timeout: 120_000 })
-  const state = await context.storageState()
-  await context.close()
-  return state
-}
-
 /** Milliseconds from the start of navigation until all twelve cards stand settled (rows, empty text or chip). */
-async function timeHome(state: Awaited<ReturnType<BrowserContext['storageState']>>): Promise<{ ms: number; rows: number }> {
-  const context = await browser.newContext({ viewport: { width: 1400, height: 900 }, storageState: state })
+async function timeHome(state: StoredState): Promise<{ ms: number; rows: number }> {
+  const context = await stack.browser.newContext({ viewport: { width: 1400, height: 900 }, storageState: state })
   const page = await context.newPage()
-  await page.goto(`${web.url}/`)
+  await page.goto(`${stack.web.url}/`)
   const handle = await page.waitForFunction(
     () => {
       const cards = [...document.querySelectorAll('[data-section]')]
@@ -156,12 +109,12 @@ async function timeHome(state: Awaited<ReturnType<BrowserContext['storageState']
 
 describe('home page', () => {
   it(`${ITEMS} items across the sections, beside an empty account`, async () => {
-    const emptyUser = await account('bench-empty@bench.test', 'Bench-pass-1')
-    void emptyUser
-    const fullUser = await account('bench-full@bench.test', 'Bench-pass-2')
-    const seeded = seed(fullUser)
-    const emptyState = await signedInState('bench-empty@bench.test', 'Bench-pass-1')
-    const fullState = await signedInState('bench-full@bench.test', 'Bench-pass-2')
+    const emptyOne: Account = { email: 'bench-empty@bench.test', name: 'Bench Empty', password: 'Bench-pass-1' }
+    const fullOne: Account = { email: 'bench-full@bench.test', name: 'Bench Full', password: 'Bench-pass-2' }
+    await approvedAccount(stack.gateway, emptyOne)
+    const seeded = seed(await approvedAccount(stack.gateway, fullOne))
+    const emptyState = await signedInState(stack, emptyOne)
+    const fullState = await signedInState(stack, fullOne)
 
     // one warm-up each, then alternate so both see the same machine
     await timeHome(emptyState)

@@ -3,75 +3,25 @@
 // flows run in order on the first account's items.
 import type { BrowserContext, Locator, Page } from 'playwright-core'
 import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest'
-import { randomBytes } from 'node:crypto'
-import path from 'node:path'
-import { launchChromium, ROOT, startStaticHost } from './harness'
-import { adminPassword, buildClient, freePort, nodeClient, startGateway, type SessionStack } from './sessionStack'
+import { approvedAccount, signedInState, startSectionsStack, type Account, type StoredState } from './sectionsStack'
+import { nodeClient, type SessionStack } from './sessionStack'
 
-const DANA = { email: 'dana@e2e.test', name: 'Dana Sections', password: 'Dana-pass-1' }
-const EVE = { email: 'eve@e2e.test', name: 'Eve Sections', password: 'Eve-pass-1' }
+const DANA: Account = { email: 'dana@e2e.test', name: 'Dana Sections', password: 'Dana-pass-1' }
+const EVE: Account = { email: 'eve@e2e.test', name: 'Eve Sections', password: 'Eve-pass-1' }
 
 // A busy machine renders slowly; these flows wait for what they need, not for a clock.
 vi.setConfig({ testTimeout: 180_000 })
 
 let stack: SessionStack
-const stored: Record<string, Awaited<ReturnType<BrowserContext['storageState']>>> = {}
+const stored: Record<string, StoredState> = {}
 const contexts: BrowserContext[] = []
 
-async function approvedAccount(who: typeof DANA): Promise<void> {
-  const client = nodeClient(stack.gateway)
-  const up = await client.auth.signUp({ email: who.email, password: who.password, options: { data: { display_name: who.name } } })
-  if (up.error) throw up.error
-  const admin = nodeClient(stack.gateway)
-  const a = await admin.auth.signInWithPassword({ email: 'admin@kelvoria.local', password: adminPassword(stack.gateway) })
-  if (a.error) throw a.error
-  const ok = await admin.rpc('set_user_approved', { p_user: up.data.user!.id, p_approved: true })
-  if (ok.error) throw ok.error
-}
-
-async function signInOnce(who: typeof DANA): Promise<void> {
-  const context = await stack.browser.newContext({ viewport: { width: 1280, height: 900 }, colorScheme: 'light' })
-  const page = await context.newPage()
-  await page.goto(`${stack.web.url}/?lang=en`)
-  await page.getByRole('tab', { name: 'Sign in' }).click()
-  await page.getByLabel('Email').fill(who.email)
-  await page.getByLabel('Password').fill(who.password)
-  await page.getByLabel('Password').press('Enter')
-  await page.getByTestId('app-frame').waitFor()
-  stored[who.email] = await context.storageState()
-  await context.close()
-}
-
-/** Like the session suites' stack, with a client build of its own so suites never share an output folder. */
-async function startStack(): Promise<SessionStack> {
-  const port = await freePort()
-  const key = `sb_publishable_e2e_${randomBytes(12).toString('hex')}`
-  const outDir = path.join(ROOT, 'build/e2e-sections-dist')
-  buildClient(outDir, `http://127.0.0.1:${port}`, key)
-  const web = await startStaticHost(outDir)
-  const gateway = await startGateway({ port, key, origins: [web.url], siteUrl: web.url }).catch(async (e) => {
-    await web.close()
-    throw e
-  })
-  const browser = await launchChromium()
-  return {
-    gateway,
-    web,
-    browser,
-    async close() {
-      await browser.close().catch(() => {})
-      await gateway.stop()
-      await web.close()
-    },
-  }
-}
-
 beforeAll(async () => {
-  stack = await startStack()
-  await approvedAccount(DANA)
-  await approvedAccount(EVE)
-  await signInOnce(DANA)
-  await signInOnce(EVE)
+  stack = await startSectionsStack('e2e-sections-dist')
+  for (const who of [DANA, EVE]) {
+    await approvedAccount(stack.gateway, who)
+    stored[who.email] = await signedInState(stack, who)
+  }
 }, 300_000)
 
 afterAll(async () => {
@@ -79,7 +29,7 @@ afterAll(async () => {
   await stack?.close()
 })
 
-async function openAs(who: typeof DANA, path: string): Promise<Page> {
+async function openAs(who: Account, path: string): Promise<Page> {
   const context = await stack.browser.newContext({
     viewport: { width: 1280, height: 900 },
     colorScheme: 'light',

@@ -107,8 +107,9 @@ export function SectionCard({
   const hasButtons = addButtons.length > 0
   useChip(empty && hasButtons, type, title, order, addButtons)
 
+  // The title keeps its room; in a narrow card the controls wrap below it.
   const heading = (
-    <Box sx={{ display: "flex", alignItems: "center", gap: 1, minWidth: 0 }}>
+    <Box sx={{ display: "flex", alignItems: "center", gap: 1, flex: "0 1 auto", minWidth: "min(100%, 7em)" }}>
       <TypeIcon type={type} fontSize="small" color="action" />
       <Typography variant="subtitle1" component="h2" noWrap sx={{ fontWeight: 600 }}>
         {!host && route ? (
@@ -164,12 +165,14 @@ export function SectionCard({
             : {}),
         }}
       >
-        <Box sx={{ display: "flex", alignItems: "center", gap: 0.5, minHeight: 44 }}>
+        <Box sx={{ display: "flex", alignItems: "center", flexWrap: "wrap", columnGap: 0.5, minHeight: 44 }}>
           {heading}
           {host && buttons}
           <Box sx={{ flex: 1 }} />
-          {wide && controls.length > 0 && <Box sx={{ display: "flex", alignItems: "center", gap: 0.5 }}>{controls}</Box>}
-          {!host && buttons}
+          <Box sx={{ display: "flex", alignItems: "center", gap: 0.5, ml: "auto" }}>
+            {wide && controls}
+            {!host && buttons}
+          </Box>
         </Box>
         {!wide && controls.length > 0 && (
           <Box sx={{ display: "flex", alignItems: "center", gap: 0.5, pb: 0.5, "& > :first-of-type": { flex: 1 } }}>
