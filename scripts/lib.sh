@@ -50,6 +50,24 @@ ensure_settings() {
   set -a; . "$SETTINGS_FILE"; set +a
 }
 
+# True when something accepts connections on 127.0.0.1:<port>.
+port_in_use() {
+  (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
+}
+
+# Stops a PostgreSQL cluster that a backend on <data-dir> left running (it died
+# without its clean shutdown); the server runs as postgres when we are root.
+stop_leftover_cluster() {
+  local pg="$1/pg" pg_ctl=/usr/lib/postgresql/15/bin/pg_ctl
+  [ -f "$pg/postmaster.pid" ] || return 0
+  note "stopping the PostgreSQL server the backend left in $pg"
+  if [ "$(id -u)" -eq 0 ]; then
+    runuser -u postgres -- "$pg_ctl" -D "$pg" -m fast -w -t 30 stop >/dev/null 2>&1 || true
+  else
+    "$pg_ctl" -D "$pg" -m fast -w -t 30 stop >/dev/null 2>&1 || true
+  fi
+}
+
 ensure_setup() {
   ensure_apt_packages
   ensure_npm_packages
