@@ -173,6 +173,29 @@ describe('creating and nesting', () => {
     expect(parents).toHaveLength(2)
   })
 
+  it('the badges count links per row and tell who made each item and when', async () => {
+    const page = await openAs(DANA, '/notes')
+    const notes = card(page, 'note')
+    await row(notes, 'Trips').waitFor()
+    await notes.getByRole('button', { name: 'More' }).click()
+    await page.getByRole('menuitemcheckbox', { name: 'Connections' }).click()
+    await page.keyboard.press('Escape')
+    await row(notes, 'Trips').getByRole('button', { name: 'note folder' }).click()
+    const rome = notes.locator('[data-row][data-depth="1"]').filter({ hasText: 'Rome plan' })
+    // the note stands in two folders; each folder holds the note
+    await expect.poll(() => rome.locator('[data-links]').getAttribute('data-links')).toBe('2')
+    await expect.poll(() => row(notes, 'Trips').locator('[data-links]').getAttribute('data-links')).toBe('1')
+    await rome.locator('[data-links]').hover()
+    await page.locator('[data-neighbourhood]').getByText('note folder').waitFor()
+    expect(await page.locator('[data-neighbourhood]').textContent()).toContain('↑2')
+
+    await notes.getByRole('button', { name: 'More' }).click()
+    await page.getByRole('menuitemcheckbox', { name: 'Who and when' }).click()
+    await page.keyboard.press('Escape')
+    const line = rome.locator('[data-second-line]')
+    await expect.poll(() => line.textContent()).toMatch(/^created \d\d.\d\d.\d\d \(Dana Sections\)$/)
+  })
+
   it('searching lists matching folders and items flat', async () => {
     const page = await openAs(DANA, '/')
     await row(card(page, 'note'), 'Trips').waitFor()
