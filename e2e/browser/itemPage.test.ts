@@ -21,6 +21,7 @@ const ids: Record<string, string> = {}
 
 // The machine running the suites is often busy: wait for the page generously.
 const poll = <T>(read: () => Promise<T> | T) => expect.poll(read, { timeout: 30_000, interval: 200 })
+const FLOW_TIMEOUT = 180_000
 
 async function approvedAccount(who: typeof FAY): Promise<void> {
   const client = nodeClient(stack.gateway)
@@ -142,7 +143,7 @@ async function moreMenu(page: Page, entry: string): Promise<void> {
   await page.getByRole('menuitem', { name: entry }).click()
 }
 
-describe('the page of an item', () => {
+describe('the page of an item', { timeout: FLOW_TIMEOUT }, () => {
   it('renames a folder in place: the breadcrumb follows the typing, the name is saved and stays', async () => {
     const page = await openItem('Recipes')
     await page.getByTestId('item-title').filter({ hasText: 'Recipes' }).waitFor()
@@ -258,7 +259,7 @@ describe('the page of an item', () => {
   })
 })
 
-describe('another user', () => {
+describe('another user', { timeout: FLOW_TIMEOUT }, () => {
   it("cannot open the first user's item", async () => {
     const page = await openItem('Garden', GUS)
     await page.getByTestId('item-not-found').waitFor()
