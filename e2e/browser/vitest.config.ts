@@ -10,5 +10,8 @@ export default defineConfig({
     hookTimeout: 60_000,
     // One browser at a time on a small machine.
     fileParallelism: false,
+    // A line per finished test: a file can run for minutes, and a quiet log
+    // looks the same as a hung one.
+    reporters: ['verbose'],
   },
 })
