@@ -30,7 +30,7 @@ ensure_apt_packages() {
 ensure_npm_packages() {
   local stamp="$ROOT/node_modules/.kelvoria-lock"
   if [ ! -f "$stamp" ] || ! cmp -s "$ROOT/package-lock.json" "$stamp"; then
-    step "Installing npm packages (npm ci)"
+    step "Installing npm packages (npm ci; it prints nothing until done, a few minutes on a fresh machine)"
     (cd "$ROOT" && npm ci --no-audit --no-fund)
     cp "$ROOT/package-lock.json" "$stamp"
   fi
