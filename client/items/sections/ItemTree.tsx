@@ -123,6 +123,7 @@ const TreeRoot = styled("div")(({ theme }) => ({
     borderBottom: `1px solid ${theme.palette.divider}`,
     cursor: "pointer",
     "&:hover": { backgroundColor: theme.palette.action.hover },
+    "&:focus-visible": { outline: `2px solid ${theme.palette.primary.main}`, outlineOffset: -2 },
   },
   "& .kv-row[data-dim]": { opacity: 0.6 },
   "& .kv-row[data-dragging]": { opacity: 0.4 },
@@ -361,7 +362,18 @@ function RowBody({ p, drag }: { p: RowProps; drag: ReturnType<typeof useRowDrag>
       data-drop-target={drag?.outlined ? "true" : undefined}
       data-dragging={drag?.dragging ? "" : undefined}
       data-dim={p.dimmed ? "" : undefined}
+      tabIndex={0}
       onClick={() => p.onActivate(p.row)}
+      onKeyDown={(e) => {
+        if (e.target !== e.currentTarget) return
+        if (e.key === "Enter" || e.key === " ") {
+          e.preventDefault()
+          p.onActivate(p.row)
+        } else if (hasChildren && (e.key === "ArrowRight" || e.key === "ArrowLeft")) {
+          e.preventDefault()
+          p.onToggleOpen(path, e.key === "ArrowRight")
+        }
+      }}
     >
       {p.host?.lead?.(node)}
       {p.mode === "select" &&

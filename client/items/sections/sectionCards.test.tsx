@@ -1,7 +1,7 @@
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query"
 import { act, cleanup, configure, fireEvent, render, screen, waitFor } from "@testing-library/react"
 import type { ReactNode } from "react"
-import { MemoryRouter } from "react-router"
+import { MemoryRouter, Route, Routes, useParams } from "react-router"
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest"
 import { changeLanguage } from "../../i18n"
 import { DropChoiceDialog, type PendingDrop } from "./DropActionHost"
@@ -141,6 +141,50 @@ describe("search", () => {
     await waitFor(() => expect(rowTitles()).toEqual(["Rome", "Shopping"]))
     rerender("nothing like it")
     await screen.findByText("nothing found")
+  })
+})
+
+describe("rows", () => {
+  const rows = [row("f1", "Trips", "note_folder"), row("n1", "Rome", "note", ["f1"]), row("n2", "Shopping")]
+
+  function ItemPageStandIn() {
+    return <div data-testid="item-page">{useParams().id}</div>
+  }
+
+  it("a click or Enter opens the item page, folders included", async () => {
+    answer((name) => (name === "list_my_notes" ? rows : []))
+    render(
+      <QueryClientProvider client={new QueryClient({ defaultOptions: { queries: { retry: false } } })}>
+        <MemoryRouter>
+          <Routes>
+            <Route path="/" element={<NotesPanel />} />
+            <Route path="/item/:id" element={<ItemPageStandIn />} />
+          </Routes>
+        </MemoryRouter>
+      </QueryClientProvider>,
+    )
+    await waitFor(() => expect(rowTitles()).toEqual(["Trips", "Shopping"]))
+    fireEvent.keyDown(document.querySelector('[data-row="f1"]')!, { key: "Enter" })
+    expect((await screen.findByTestId("item-page")).textContent).toBe("f1")
+  })
+
+  it("in picker mode a row is picked, and an excluded one is marked and not picked", async () => {
+    answer((name) => (name === "list_my_notes" ? rows : []))
+    const pick = vi.fn()
+    mount(<NotesPanel pick={pick} exclude={new Set(["n2"])} />)
+    await waitFor(() => expect(rowTitles()).toEqual(["Trips", "Shopping"]))
+    fireEvent.click(document.querySelector('[data-row="n2"]')!)
+    expect(pick).not.toHaveBeenCalled()
+    expect(document.querySelector('[data-row="n2"] [data-second-line]')?.textContent).toBe("already added")
+    expect(document.querySelector('[data-row="n2"]')?.hasAttribute("data-dim")).toBe(true)
+    // an excluded-free folder is picked like any row; its arrow opens it
+    fireEvent.click(screen.getByRole("button", { name: "note folder" }))
+    await waitFor(() => expect(rowTitles()).toEqual(["Trips", "Rome", "Shopping"]))
+    fireEvent.click(document.querySelector('[data-row="n1"]')!)
+    expect(pick).toHaveBeenCalledWith("n1", "note")
+    // pickers offer no create buttons and no dragging
+    expect(document.querySelector("[data-add]")).toBeNull()
+    expect(document.querySelector("[data-drag-handle]")).toBeNull()
   })
 })
 
