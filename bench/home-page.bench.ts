@@ -14,7 +14,7 @@ import {
   startSectionsStack,
   type Account,
   type StoredState,
-} from '../e2e/browser/sectionsStack'
+} from '../e2e/sections/stack'
 import type { SessionStack } from '../e2e/browser/sessionStack'
 
 const RUNS = Number(process.env.BENCH_RUNS ?? 5)

@@ -3,8 +3,8 @@
 // flows run in order on the first account's items.
 import type { BrowserContext, Locator, Page } from 'playwright-core'
 import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest'
-import { approvedAccount, signedInState, startSectionsStack, type Account, type StoredState } from './sectionsStack'
-import { nodeClient, type SessionStack } from './sessionStack'
+import { approvedAccount, signedInState, startSectionsStack, type Account, type StoredState } from './stack'
+import { nodeClient, type SessionStack } from '../browser/sessionStack'
 
 const DANA: Account = { email: 'dana@e2e.test', name: 'Dana Sections', password: 'Dana-pass-1' }
 const EVE: Account = { email: 'eve@e2e.test', name: 'Eve Sections', password: 'Eve-pass-1' }

@@ -5,8 +5,8 @@ import { spawnSync } from 'node:child_process'
 import { randomBytes } from 'node:crypto'
 import path from 'node:path'
 import type { Browser, BrowserContext } from 'playwright-core'
-import { launchChromium, ROOT, startStaticHost } from './harness'
-import { adminPassword, buildClient, freePort, nodeClient, startGateway, type Gateway, type SessionStack } from './sessionStack'
+import { launchChromium, ROOT, startStaticHost } from '../browser/harness'
+import { adminPassword, buildClient, freePort, nodeClient, startGateway, type Gateway, type SessionStack } from '../browser/sessionStack'
 
 export type StoredState = Awaited<ReturnType<BrowserContext['storageState']>>
 

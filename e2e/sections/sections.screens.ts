@@ -1,12 +1,12 @@
 // Regenerates the screenshots of the home page and a section page under
 // docs/screens/: an account filled with a little of everything, light and
-// dark. Run: npx vitest run -c e2e/browser/screens.sections.config.ts
+// dark. Run: npx vitest run -c e2e/sections/screens.config.ts
 import { mkdirSync } from 'node:fs'
 import path from 'node:path'
 import { afterAll, beforeAll, it } from 'vitest'
-import { ROOT } from './harness'
-import { approvedAccount, runSql, signedInState, sqlText, startSectionsStack, type Account, type StoredState } from './sectionsStack'
-import type { SessionStack } from './sessionStack'
+import { ROOT } from '../browser/harness'
+import { approvedAccount, runSql, signedInState, sqlText, startSectionsStack, type Account, type StoredState } from './stack'
+import type { SessionStack } from '../browser/sessionStack'
 
 const SHOTS = path.join(ROOT, 'docs/screens')
 const WHO: Account = { email: 'robin@example.org', name: 'Robin Example', password: 'Robin-pass-1' }
