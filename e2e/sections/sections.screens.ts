@@ -51,13 +51,12 @@ let state: StoredState
 beforeAll(async () => {
   stack = await startSectionsStack('screens-sections-dist')
   const uid = sqlText(await approvedAccount(stack.gateway, WHO))
-  const lines = ITEMS.map(([type, title, folder], i) => {
+  const lines = ITEMS.map(([type, title, folder]) => {
     const make = `ids := ids || jsonb_build_object(${sqlText(title)}, app.new_item(${uid}::uuid, ${sqlText(type)}, ${sqlText(title)}));`
     const put = folder
       ? `insert into public.relations (from_id, to_id, kind, created_by) values ((ids ->> ${sqlText(title)})::uuid, (ids ->> ${sqlText(folder)})::uuid, 'belongs_to', ${uid}::uuid);`
       : ''
-    // a moment apart, so "newest first" has an order to show
-    return `${make} perform pg_sleep(0.01 * ${i % 2});${put}`
+    return `${make}${put}`
   })
   runSql(stack.gateway, `do $$ declare ids jsonb := '{}'; begin ${lines.join('\n')} end $$;`)
   state = await signedInState(stack, WHO)
@@ -81,6 +80,7 @@ async function shot(route: string, file: string, mode: 'light' | 'dark', prepare
   if (prepare) await prepare(page)
   await page.evaluate(() => document.fonts.ready)
   await page.mouse.move(0, 0)
+  await page.evaluate(() => (document.activeElement as HTMLElement | null)?.blur())
   mkdirSync(SHOTS, { recursive: true })
   await page.screenshot({ path: path.join(SHOTS, file) })
   console.log(`wrote docs/screens/${file}`)
