@@ -23,8 +23,6 @@ vi.mock("../people/sharing/OfferPreviewPage", async () => (await import("./testP
 vi.mock("../people/profile/ProfilePage", async () => (await import("./testPages")).pageStubs)
 vi.mock("../people/profile/SettingsPage", async () => (await import("./testPages")).pageStubs)
 vi.mock("../people/profile/AdminPage", async () => (await import("./testPages")).pageStubs)
-vi.mock("../items/sections/HomePage", () => ({ HomePage: () => <div data-page="home" /> }))
-vi.mock("../items/sections/SectionPage", () => ({ SectionPage: ({ type }: { type: string }) => <div data-page={`section:${type}`} /> }))
 vi.mock("../data/backend", async () => ({ backend: (await import("./testBackend")).testBackend }))
 
 afterEach(() => {
