@@ -20,13 +20,15 @@ select results_eq(format('select type, title, body, version from get_item(%L)', 
 select is((select level from my_levels(array[:'note'::uuid])), 'owner', 'the creator owns the new item');
 select results_eq(
   $$select t, create_item(t, null) is not null from unnest(array['note', 'list', 'project', 'folder',
-      'note_folder', 'list_folder', 'mail_folder', 'contact_folder', 'chat_folder', 'place_folder']) t$$,
+      'note_folder', 'list_folder', 'mail_folder', 'contact_folder', 'chat_folder', 'place_folder',
+      'task', 'event', 'chat', 'space', 'tag', 'contact', 'place']) t$$,
   $$select t, true from unnest(array['note', 'list', 'project', 'folder',
-      'note_folder', 'list_folder', 'mail_folder', 'contact_folder', 'chat_folder', 'place_folder']) t$$,
-  'create_item makes notes, lists, projects and every folder type');
+      'note_folder', 'list_folder', 'mail_folder', 'contact_folder', 'chat_folder', 'place_folder',
+      'task', 'event', 'chat', 'space', 'tag', 'contact', 'place']) t$$,
+  'create_item makes a plain item of every type a user creates by hand');
 select throws_ok(format('select create_item(%L, %L)', t, 'x'), '22023', null,
   format('create_item refuses type %s', coalesce(t, 'null')))
-  from unnest(array['task', 'event', 'chat', 'mail', 'file', 'space', 'tag', 'contact', 'place', 'bogus', null]) t;
+  from unnest(array['mail', 'file', 'bogus', null]) t;
 select throws_ok(format('select create_item(%L, %L, %L)', 'note', 'big', repeat('x', 524289)), '22001', null,
   'a note body above 512 KB is refused');
 select lives_ok(format('select create_item(%L, %L, %L)', 'note', 'max', repeat('x', 524288)),
