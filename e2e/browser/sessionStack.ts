@@ -32,6 +32,8 @@ export function buildClient(outDir: string, backendUrl: string, key: string): vo
     cwd: ROOT,
     env: {
       ...process.env,
+      // The test runner sets NODE_ENV=test, which would give React's slow development build.
+      NODE_ENV: 'production',
       VITE_BACKEND_URL: backendUrl,
       VITE_PUBLISHABLE_KEY: key,
       VITE_PRODUCT_SITE: PRODUCT_SITE,
