@@ -96,6 +96,9 @@ describe('addresses', () => {
     expect(where(home)).toBe('/item/00000000-0000-0000-0000-000000000001?tab=files')
     expect(await addedEntries(home)).toBe(0)
 
+    // The other tabs share the storage and may write their own route meanwhile.
+    await home.close()
+    await item.close()
     const notes = await context.newPage()
     await notes.goto(`${stack.web.url}/notes`)
     await notes.getByTestId('app-frame').waitFor()
