@@ -1,7 +1,5 @@
 export * from "./rpcCatalogue"
 export * from "./rpc"
-export * from "./errors"
-export * from "./ToastHost"
 export * from "./saveChain"
 export * from "./itemTypes"
 export * from "./levels"

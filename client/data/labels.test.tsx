@@ -2,7 +2,8 @@ import { beforeAll, describe, expect, it } from "vitest"
 import FolderOutlined from "@mui/icons-material/FolderOutlined"
 import { changeLanguage } from "../i18n"
 import { displayTitle, isFolderType, pageTypeName, sectionOf, sectionTitle, typeIcon, typeName } from "./itemTypes"
-import { levelName, levelRank } from "./levels"
+import { levelName } from "../components/LevelIcon"
+import { levelRank } from "./levels"
 import { relationHoverKey } from "./relations"
 
 beforeAll(() => changeLanguage("en"))

@@ -7,7 +7,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest"
 import { HeaderProvider } from "./HeaderProvider"
 import { PHONE_QUERY } from "./layoutSizes"
 import { appRoutes } from "./routes"
-import { rpcAnswers, rpcCalls } from "./testBackend"
+import { answering, fake, resetFake } from "../testing/fakeBackend"
 
 // Whole trees of the component set render slowly on a busy machine.
 configure({ asyncUtilTimeout: 10_000 })
@@ -28,7 +28,7 @@ vi.mock("../people/sharing/OfferPreviewPage", async () => (await import("./testP
 vi.mock("../people/profile/ProfilePage", async () => (await import("./testPages")).pageStubs)
 vi.mock("../people/profile/SettingsPage", async () => (await import("./testPages")).pageStubs)
 vi.mock("../people/profile/AdminPage", async () => (await import("./testPages")).pageStubs)
-vi.mock("../data/backend", async () => ({ backend: (await import("./testBackend")).testBackend }))
+vi.mock("../data/backend", async () => ({ backend: (await import("../testing/fakeBackend")).fake.backend }))
 const prefRows = vi.hoisted(() => ({ rows: [] as { key: string; value: unknown }[] }))
 vi.mock("../data/tables", () => ({ readUserPrefs: async () => prefRows.rows }))
 vi.mock("../session/SessionProvider", () => ({
@@ -44,23 +44,25 @@ interface World {
 }
 
 function answer(world: World) {
-  rpcAnswers.answer = (name, params) => {
-    const pick = (v: unknown) => {
-      if (v === "fail") throw { message: `Could not find the function public.${name}`, code: "PGRST202" }
-      return v ?? []
-    }
-    if (name === "my_status")
-      return [{ approved: true, is_admin: world.admin ?? false, display_name: world.displayName ?? null, email: "ann@example.org" }]
-    if (name === "set_pref") {
-      const { p_key, p_value } = params as { p_key: string; p_value: unknown }
-      prefRows.rows = [...prefRows.rows.filter((r) => r.key !== p_key), { key: p_key, value: p_value }]
+  fake.onRpc(
+    answering((name, params) => {
+      const pick = (v: unknown) => {
+        if (v === "fail") throw { message: `Could not find the function public.${name}`, code: "PGRST202" }
+        return v ?? []
+      }
+      if (name === "my_status")
+        return [{ approved: true, is_admin: world.admin ?? false, display_name: world.displayName ?? null, email: "ann@example.org" }]
+      if (name === "set_pref") {
+        const { p_key, p_value } = params as { p_key: string; p_value: unknown }
+        prefRows.rows = [...prefRows.rows.filter((r) => r.key !== p_key), { key: p_key, value: p_value }]
+        return null
+      }
+      if (name === "nav_badges") return pick(world.badges)
+      if (name === "changed_items") return pick(world.changed)
+      if (name === "commented_items") return pick(world.commented)
       return null
-    }
-    if (name === "nav_badges") return pick(world.badges)
-    if (name === "changed_items") return pick(world.changed)
-    if (name === "commented_items") return pick(world.commented)
-    return null
-  }
+    }),
+  )
 }
 
 function renderShell(path: string, world: World = {}) {
@@ -83,7 +85,7 @@ const navRoutes = () => [...document.querySelectorAll("[data-nav-route]")].map((
 beforeEach(() => {
   localStorage.clear()
   prefRows.rows = []
-  rpcCalls.length = 0
+  resetFake()
 })
 afterEach(() => {
   cleanup()
@@ -111,7 +113,7 @@ describe("navigation badges in the drawer", () => {
 
   it("reads that fail (procedure missing) leave the navigation without badges", async () => {
     renderShell("/notes", { badges: "fail", changed: "fail", commented: "fail" })
-    await waitFor(() => expect(rpcCalls).toEqual(expect.arrayContaining(["nav_badges", "changed_items", "commented_items"])))
+    await waitFor(() => expect(fake.names()).toEqual(expect.arrayContaining(["nav_badges", "changed_items", "commented_items"])))
     expect(navRoutes()).toHaveLength(17)
     expect(q("[data-badge-count], [data-badge-dot]")).toBeNull()
   })
@@ -124,7 +126,7 @@ describe("administration entry", () => {
   ]
   it.each(cases)("%s", async (_n, admin, last) => {
     renderShell("/notes", { admin })
-    await waitFor(() => expect(rpcCalls).toContain("my_status"))
+    await waitFor(() => expect(fake.names()).toContain("my_status"))
     await waitFor(() => expect(navRoutes().at(-1)).toBe(last))
     expect(navRoutes().slice(0, 12)).toEqual([
       "/tasks", "/events", "/lists", "/notes", "/files", "/projects", "/spaces", "/places", "/contacts", "/chats", "/mail", "/tags",
@@ -159,7 +161,7 @@ describe("application bar", () => {
     await waitFor(() => expect(q('[data-testid="nav-drawer"]')?.getAttribute("data-wide")).toBe("true"))
     fireEvent.click(screen.getByLabelText("Menu"))
     await waitFor(() => expect(q('[data-testid="nav-drawer"]')?.getAttribute("data-wide")).toBe("false"))
-    expect(rpcCalls).toContain("set_pref")
+    expect(fake.names()).toContain("set_pref")
     expect(q('[data-nav-route="/notes"]')?.textContent).toBe("")
   })
 

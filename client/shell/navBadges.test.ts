@@ -2,7 +2,7 @@ import { describe, expect, it, vi } from "vitest"
 import { toActivitySet } from "../items/journal/activitySets"
 import { badgeMapFromRows, badgesFor, combineBadges, NO_BADGES, type BadgeSources } from "./navBadges"
 
-vi.mock("../data/backend", async () => ({ backend: (await import("./testBackend")).testBackend }))
+vi.mock("../data/backend", async () => ({ backend: (await import("../testing/fakeBackend")).fake.backend }))
 
 const sources = (badges: Record<string, number>, changed: [string, string][] = [], commented: [string, string][] = []): BadgeSources => ({
   badges,

@@ -23,7 +23,7 @@ vi.mock("../people/sharing/OfferPreviewPage", async () => (await import("./testP
 vi.mock("../people/profile/ProfilePage", async () => (await import("./testPages")).pageStubs)
 vi.mock("../people/profile/SettingsPage", async () => (await import("./testPages")).pageStubs)
 vi.mock("../people/profile/AdminPage", async () => (await import("./testPages")).pageStubs)
-vi.mock("../data/backend", async () => ({ backend: (await import("./testBackend")).testBackend }))
+vi.mock("../data/backend", async () => ({ backend: (await import("../testing/fakeBackend")).fake.backend }))
 
 afterEach(() => {
   cleanup()

@@ -2,9 +2,9 @@ import { QueryClient, QueryClientProvider } from "@tanstack/react-query"
 import { cleanup, configure, fireEvent, render, screen, waitFor, within } from "@testing-library/react"
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest"
 import { changeLanguage } from "../../i18n"
-import { failure, fake, ok, resetFake, type Answer } from "../../people/testing/fakeBackend"
+import { failure, fake, ok, resetFake, type Answer } from "../../testing/fakeBackend"
 
-vi.mock("../../data/backend", async () => ({ backend: (await import("../../people/testing/fakeBackend")).fake.backend }))
+vi.mock("../../data/backend", async () => ({ backend: (await import("../../testing/fakeBackend")).fake.backend }))
 
 import { HideDialog, type HidePreviewRow } from "./HideDialog"
 

@@ -3,10 +3,10 @@ import { act, cleanup, configure, fireEvent, render, screen, waitFor, within } f
 import { MemoryRouter, Route, Routes } from "react-router"
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest"
 import { changeLanguage } from "../../i18n"
-import { failure, fake, ok, resetFake, type Answer } from "../../people/testing/fakeBackend"
+import { failure, fake, ok, resetFake, type Answer } from "../../testing/fakeBackend"
 import { HeaderProvider, useCurrentHeader } from "../../shell/HeaderProvider"
 
-vi.mock("../../data/backend", async () => ({ backend: (await import("../../people/testing/fakeBackend")).fake.backend }))
+vi.mock("../../data/backend", async () => ({ backend: (await import("../../testing/fakeBackend")).fake.backend }))
 vi.mock("../../session/SessionProvider", () => ({
   useSession: () => ({ session: { user: { id: "u1", email: "u1@example.com" } }, loading: false, recovery: false }),
 }))

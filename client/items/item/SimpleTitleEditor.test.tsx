@@ -1,11 +1,11 @@
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query"
 import { act, cleanup, configure, fireEvent, render, screen, waitFor, within } from "@testing-library/react"
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest"
-import { ToastHost } from "../../data/ToastHost"
+import { ToastHost } from "../../components/ToastHost"
 import { changeLanguage } from "../../i18n"
-import { failure, fake, ok, resetFake, type Answer } from "../../people/testing/fakeBackend"
+import { failure, fake, ok, resetFake, type Answer } from "../../testing/fakeBackend"
 
-vi.mock("../../data/backend", async () => ({ backend: (await import("../../people/testing/fakeBackend")).fake.backend }))
+vi.mock("../../data/backend", async () => ({ backend: (await import("../../testing/fakeBackend")).fake.backend }))
 
 import { SimpleTitleEditor, titleToSave } from "./SimpleTitleEditor"
 

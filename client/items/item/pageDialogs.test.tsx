@@ -3,9 +3,9 @@ import { cleanup, configure, fireEvent, render, screen, waitFor, within } from "
 import type { ReactNode } from "react"
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest"
 import { changeLanguage } from "../../i18n"
-import { failure, fake, ok, resetFake } from "../../people/testing/fakeBackend"
+import { failure, fake, ok, resetFake } from "../../testing/fakeBackend"
 
-vi.mock("../../data/backend", async () => ({ backend: (await import("../../people/testing/fakeBackend")).fake.backend }))
+vi.mock("../../data/backend", async () => ({ backend: (await import("../../testing/fakeBackend")).fake.backend }))
 
 import { TrashDialog } from "../hidden/TrashDialog"
 import { TitleDialog } from "./TitleDialog"

@@ -12,7 +12,7 @@ import Typography from "@mui/material/Typography"
 import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query"
 import { useState, type KeyboardEvent } from "react"
 import { useI18n } from "../../i18n"
-import { errorTextWithoutCode } from "../errorText"
+import { errorTextWithoutCode } from "../../components/errorText"
 import {
   addInboundAddress,
   canAddInbound,

@@ -3,9 +3,9 @@ import { cleanup, configure, fireEvent, render, screen, waitFor, within } from "
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest"
 import { changeLanguage } from "../../i18n"
 import type { AdminUsageRow } from "../admin/adminRows"
-import { failure, fake, ok, resetFake, type Answer } from "../testing/fakeBackend"
+import { failure, fake, ok, resetFake, type Answer } from "../../testing/fakeBackend"
 
-vi.mock("../../data/backend", async () => ({ backend: (await import("../testing/fakeBackend")).fake.backend }))
+vi.mock("../../data/backend", async () => ({ backend: (await import("../../testing/fakeBackend")).fake.backend }))
 
 import { AdminPage } from "./AdminPage"
 

@@ -13,7 +13,7 @@ import { Fragment, useState, type ReactNode } from "react"
 import { formatBytesAdmin, useI18n } from "../../i18n"
 import { useFormats } from "../../i18n/useFormats"
 import { useHeader } from "../../shell/HeaderProvider"
-import { errorTextWithoutCode } from "../errorText"
+import { errorTextWithoutCode } from "../../components/errorText"
 import { adminUsageQuery, invalidateAdminUsage, setUserApproved } from "../admin/adminApi"
 import { NO_VALUE, adminSummary, approvalLocked, figure, userLabel, type AdminUsageRow } from "../admin/adminRows"
 
