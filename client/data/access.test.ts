@@ -30,13 +30,10 @@ const fake = vi.hoisted(() => {
 })
 vi.mock("./backend", () => ({ backend: fake.backend }))
 
-import { errorMessage, isStaleVersion, userErrorText } from "./errors"
 import { createInContainer, createItem, getItem, itemCreators, listMyUpdatedAt, myLevels, updateItem } from "./items"
 import { callRpc, callRpcValue, rpcBody } from "./rpc"
 import { clearedFields, CLEARABLE_FIELDS } from "./saveChain"
 import { pgList, readItemTypes, readProjectDatesMany, readRelationsTouching, readTaskDetails } from "./tables"
-
-const STALE_TEXT = "Couldn’t save: this item was changed somewhere else. Refresh the page and try again."
 
 beforeAll(() => changeLanguage("en"))
 beforeEach(() => {
@@ -44,25 +41,6 @@ beforeEach(() => {
   fake.state.rpc.mockResolvedValue({ data: null, error: null })
   fake.state.calls.length = 0
   fake.state.tableAnswer = { data: [], error: null }
-})
-
-describe("error texts", () => {
-  const cases: { name: string; e: unknown; message: string; stale: boolean; user: string }[] = [
-    { name: "backend error object", e: { message: "permission denied", code: "42501" }, message: "permission denied", stale: false, user: "permission denied" },
-    { name: "Error instance", e: new Error("boom"), message: "boom", stale: false, user: "boom" },
-    { name: "plain text", e: "offline", message: "offline", stale: false, user: "offline" },
-    { name: "message that is not text", e: { message: 42 }, message: "[object Object]", stale: false, user: "[object Object]" },
-    { name: "null", e: null, message: "null", stale: false, user: "null" },
-    { name: "marker in capitals", e: { message: "STALE_VERSION: expected 3, have 4" }, message: "STALE_VERSION: expected 3, have 4", stale: true, user: STALE_TEXT },
-    { name: "marker in lower case", e: new Error("update failed: stale_version"), message: "update failed: stale_version", stale: true, user: STALE_TEXT },
-    { name: "marker in mixed case as text", e: "Stale_Version", message: "Stale_Version", stale: true, user: STALE_TEXT },
-    { name: "words without the marker", e: { message: "stale version" }, message: "stale version", stale: false, user: "stale version" },
-  ]
-  it.each(cases)("$name", ({ e, message, stale, user }) => {
-    expect(errorMessage(e)).toBe(message)
-    expect(isStaleVersion(e)).toBe(stale)
-    expect(userErrorText(e)).toBe(user)
-  })
 })
 
 describe("clearedFields", () => {

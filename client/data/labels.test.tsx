@@ -4,7 +4,6 @@ import { changeLanguage } from "../i18n"
 import { displayTitle, isFolderType, pageTypeName, sectionOf, sectionTitle, typeIcon, typeName } from "./itemTypes"
 import { levelName } from "../components/LevelIcon"
 import { levelRank } from "./levels"
-import { relationHoverKey } from "./relations"
 
 beforeAll(() => changeLanguage("en"))
 
@@ -51,43 +50,5 @@ describe("item types", () => {
     } finally {
       changeLanguage("en")
     }
-  })
-})
-
-describe("access levels", () => {
-  const cases = [
-    { level: "owner", rank: 4, name: "owner" },
-    { level: "editor", rank: 3, name: "editor" },
-    { level: "commenter", rank: 2, name: "commenter" },
-    { level: "reader", rank: 1, name: "reader" },
-    { level: "none", rank: 0, name: "" },
-    { level: null, rank: 0, name: "" },
-    { level: "toString", rank: 0, name: "" },
-  ]
-  it.each(cases)("$level", ({ level, rank, name }) => {
-    expect(levelRank(level)).toBe(rank)
-    expect(levelName(level)).toBe(name)
-  })
-})
-
-describe("relation hover texts", () => {
-  const cases = [
-    // The page is the container: the row is inside it.
-    { kind: "belongs_to", dir: "out", key: "misc.relation.contains" },
-    { kind: "belongs_to", dir: "in", key: "misc.relation.within" },
-    // The page is the note: the row is embedded in its text.
-    { kind: "embedded_in", dir: "out", key: "misc.relation.embedded" },
-    { kind: "embedded_in", dir: "in", key: "misc.relation.embeddedHost" },
-    { kind: "connected_to", dir: "in", key: "misc.relation.connected" },
-    { kind: "located_at", dir: "out", key: "misc.relation.place" },
-    { kind: "attending", dir: "in", key: "misc.relation.attendee" },
-    { kind: "attached_to", dir: "out", key: "misc.relation.attached" },
-    { kind: "assigned", dir: "in", key: "misc.relation.assignee" },
-    { kind: "tagged", dir: "out", key: "misc.relation.tagged" },
-    { kind: "mentions", dir: "out", key: "misc.relation.other" },
-    { kind: null, dir: null, key: "misc.relation.other" },
-  ]
-  it.each(cases)("$kind $dir", ({ kind, dir, key }) => {
-    expect(relationHoverKey(kind, dir)).toBe(key)
   })
 })

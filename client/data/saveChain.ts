@@ -1,9 +1,5 @@
 // Versioned writes of one editor run one after another, each carrying the
 // version the previous one returned, so an editor never conflicts with itself.
-import { useCallback, useEffect, useRef, useState } from "react"
-import { t } from "../i18n"
-import { isStaleVersion, userErrorText } from "./errors"
-import { useToast } from "./ToastHost"
 
 /** One versioned write: called with the version to send, returns the new version. */
 export type VersionedWrite = (version: number) => Promise<number>
@@ -52,28 +48,6 @@ export function createSaveChain(initial: number, onFailure: (e: unknown) => void
   }
 
   return { enqueue, offerVersion, current: () => current, pending: () => pending }
-}
-
-/** The text of the toast shown for a failed versioned write. */
-export function saveFailureText(e: unknown): string {
-  return isStaleVersion(e) ? t("misc.err.staleVersion") : t("misc.saveFailed", { err: userErrorText(e) })
-}
-
-/**
- * The save chain of one editor, started from the version the screen read.
- * Returns the function that queues a write.
- */
-export function useSaveChain(version: number): (write: VersionedWrite) => Promise<number> {
-  const toast = useToast()
-  const toastRef = useRef(toast)
-  useEffect(() => {
-    toastRef.current = toast
-  }, [toast])
-  const [chain] = useState(() => createSaveChain(version, (e) => toastRef.current(saveFailureText(e), "error")))
-  useEffect(() => {
-    chain.offerVersion(version)
-  }, [chain, version])
-  return useCallback((write: VersionedWrite) => chain.enqueue(write), [chain])
 }
 
 /** Fields of updates that can be emptied, per procedure (names without the parameter prefix). */

@@ -1,0 +1,17 @@
+import { describe, expect, it } from "vitest"
+import { levelRank } from "./levels"
+
+describe("levelRank", () => {
+  const cases = [
+    { level: "owner", rank: 4 },
+    { level: "editor", rank: 3 },
+    { level: "commenter", rank: 2 },
+    { level: "reader", rank: 1 },
+    { level: "none", rank: 0 },
+    { level: null, rank: 0 },
+    { level: "toString", rank: 0 },
+  ]
+  it.each(cases)("$level", ({ level, rank }) => {
+    expect(levelRank(level)).toBe(rank)
+  })
+})
