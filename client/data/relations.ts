@@ -1,17 +1,4 @@
-// Kinds of links between items and how a list row shows them.
-import type { SvgIconComponent } from "@mui/icons-material"
-import ArrowDownwardOutlined from "@mui/icons-material/ArrowDownwardOutlined"
-import ArrowUpwardOutlined from "@mui/icons-material/ArrowUpwardOutlined"
-import AssignmentIndOutlined from "@mui/icons-material/AssignmentIndOutlined"
-import AttachFileOutlined from "@mui/icons-material/AttachFileOutlined"
-import EventAvailableOutlined from "@mui/icons-material/EventAvailableOutlined"
-import FormatQuoteOutlined from "@mui/icons-material/FormatQuoteOutlined"
-import LinkOutlined from "@mui/icons-material/LinkOutlined"
-import LocalOfferOutlined from "@mui/icons-material/LocalOfferOutlined"
-import PlaceOutlined from "@mui/icons-material/PlaceOutlined"
-import SyncAltOutlined from "@mui/icons-material/SyncAltOutlined"
-import type { SvgIconProps } from "@mui/material/SvgIcon"
-import { t } from "../i18n"
+// Kinds of links between items and which way a link points from one of its ends.
 
 export const RELATION_KINDS = [
   "belongs_to", "connected_to", "located_at", "attending", "attached_to", "assigned", "tagged", "embedded_in",
@@ -25,62 +12,24 @@ export interface RelationRow {
   kind: string
 }
 
-/** Side of a relation as seen from a listed row: "out" when the row is the `from_id` end. */
+/**
+ * A relation seen from one of its ends: "out" when that end is the `from_id`
+ * (a note inside a project, seen from the note), "in" when it is the `to_id`.
+ * Every read gives directions this way: `rel_dir` of the tree rows, `dir` of
+ * the host relations and of the neighbourhood.
+ */
 export type RelationDir = "in" | "out"
 
-// i18n-keys: misc.relation.*
+/** A direction as a read gives it: "out" stays "out", anything else counts as "in". */
+export function relationDir(value: string | null | undefined): RelationDir {
+  return value === "out" ? "out" : "in"
+}
+
 /**
- * Dictionary key of the hover text of a row's relation icon. `dir` is the
- * row's `rel_dir`: "out" means the page's item is the `to_id` end (the
- * container, or the note whose text embeds the row).
+ * Whether the other end lies above the end the relation is seen from: the
+ * container of an item, the place it is at, the tag it carries. Attending
+ * reads the other way: an event holds its attendees below it.
  */
-export function relationHoverKey(kind: string | null | undefined, dir: string | null | undefined): string {
-  switch (kind) {
-    case "belongs_to":
-      return dir === "in" ? "misc.relation.within" : "misc.relation.contains"
-    case "embedded_in":
-      return dir === "in" ? "misc.relation.embeddedHost" : "misc.relation.embedded"
-    case "connected_to":
-      return "misc.relation.connected"
-    case "located_at":
-      return "misc.relation.place"
-    case "attending":
-      return "misc.relation.attendee"
-    case "attached_to":
-      return "misc.relation.attached"
-    case "assigned":
-      return "misc.relation.assignee"
-    case "tagged":
-      return "misc.relation.tagged"
-    default:
-      return "misc.relation.other"
-  }
-}
-
-const RELATION_ICONS: Record<RelationKind, SvgIconComponent> = {
-  belongs_to: ArrowDownwardOutlined,
-  connected_to: SyncAltOutlined,
-  located_at: PlaceOutlined,
-  attending: EventAvailableOutlined,
-  attached_to: AttachFileOutlined,
-  assigned: AssignmentIndOutlined,
-  tagged: LocalOfferOutlined,
-  embedded_in: FormatQuoteOutlined,
-}
-
-/** The small icon of a row's relation; containment points up when the row is the container. */
-export function relationIcon(kind: string | null | undefined, dir: string | null | undefined): SvgIconComponent {
-  if (kind === "belongs_to" && dir === "in") return ArrowUpwardOutlined
-  return kind && Object.prototype.hasOwnProperty.call(RELATION_ICONS, kind)
-    ? RELATION_ICONS[kind as RelationKind]
-    : LinkOutlined
-}
-
-export function RelationIcon({
-  kind,
-  dir,
-  ...props
-}: { kind: string | null | undefined; dir: string | null | undefined } & SvgIconProps) {
-  const Icon = relationIcon(kind, dir)
-  return <Icon titleAccess={t(relationHoverKey(kind, dir))} {...props} />
+export function pointsUp(kind: string, dir: RelationDir): boolean {
+  return kind === "attending" ? dir === "in" : dir === "out"
 }

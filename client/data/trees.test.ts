@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest"
-import { buildFolderTree, buildSameTypeForest, cycleGuard, splitHostRows, type TreeNode, type TreeRow } from "./trees"
+import { buildFolderTree, buildSameTypeForest, cycleGuard, isBelowHost, splitHostRows, type TreeNode, type TreeRow } from "./trees"
 
 function row(id: string, item_type: string, parents: string[] = [], extra: Partial<TreeRow> = {}): TreeRow {
   return {
@@ -192,12 +192,13 @@ describe("buildSameTypeForest", () => {
 })
 
 describe("splitHostRows", () => {
+  // Directions are the rows' own: "out" rows point at the host.
   const rows: TreeRow[] = [
-    { ...row("parent", "project"), rel_kind: "belongs_to", rel_dir: "in" },
-    { ...row("up1", "project"), rel_kind: "belongs_to", rel_dir: "out" },
-    { ...row("child", "project", []), parents: [{ id: "parent", type: "project" }], rel_kind: "belongs_to", rel_dir: "in" },
+    { ...row("parent", "project"), rel_kind: "belongs_to", rel_dir: "out" },
+    { ...row("up1", "project"), rel_kind: "belongs_to", rel_dir: "in" },
+    { ...row("child", "project", []), parents: [{ id: "parent", type: "project" }], rel_kind: "belongs_to", rel_dir: "out" },
     { ...row("unrelated", "project"), rel_kind: null, rel_dir: null },
-    { ...row("sib", "project"), parents: [{ id: "parent", type: "space" }], rel_kind: "connected_to", rel_dir: "out" },
+    { ...row("sib", "project"), parents: [{ id: "parent", type: "space" }], rel_kind: "connected_to", rel_dir: "in" },
   ]
 
   it("splits by direction, flat, when the host is of the section type", () => {
@@ -214,5 +215,88 @@ describe("splitHostRows", () => {
     expect(down[0].children.map((n) => n.id)).toEqual(["child"])
     expect(down[0].rel_kind).toBe("belongs_to")
     expect(up).toEqual([])
+  })
+
+  // The host page's viewpoint: what is inside the host is below it, what
+  // holds the host is above, for every panel that splits.
+  const split: {
+    name: string
+    section: string
+    host: string
+    rows: [id: string, kind: string | null, dir: "in" | "out" | null, parents?: string[]][]
+    down: string
+    up: string
+  }[] = [
+    {
+      name: "a sub-project on its parent's page is down",
+      section: "project",
+      host: "project",
+      rows: [["sub", "belongs_to", "out"]],
+      down: "sub",
+      up: "",
+    },
+    {
+      name: "the parent on the sub-project's page is up",
+      section: "project",
+      host: "project",
+      rows: [["parent", "belongs_to", "in"]],
+      down: "",
+      up: "parent",
+    },
+    {
+      name: "a space inside the host space below, the one holding it above",
+      section: "space",
+      host: "space",
+      rows: [["outer", "belongs_to", "in"], ["inner", "belongs_to", "out"]],
+      down: "inner",
+      up: "outer",
+    },
+    {
+      name: "a task's subtasks below, the tasks it belongs to above, each without children",
+      section: "task",
+      host: "task",
+      rows: [["sub", "belongs_to", "out"], ["subsub", null, null, ["sub"]], ["over", "belongs_to", "in"]],
+      down: "sub",
+      up: "over",
+    },
+    {
+      name: "on a project's page every linked task is down, whichever way it points",
+      section: "task",
+      host: "project",
+      rows: [["anchored", "belongs_to", "out"], ["step", null, null, ["anchored"]], ["holder", "belongs_to", "in"]],
+      down: "anchored(step),holder",
+      up: "",
+    },
+    {
+      name: "a row without a direction is placed on neither side",
+      section: "project",
+      host: "project",
+      rows: [["odd", "belongs_to", null]],
+      down: "",
+      up: "",
+    },
+  ]
+  it.each(split)("$name", ({ section, host, rows: spec, down, up }) => {
+    const rows = spec.map(([id, rel_kind, rel_dir, parents = []]) => ({
+      ...row(id, section, []),
+      parents: parents.map((p) => ({ id: p, type: section })),
+      rel_kind,
+      rel_dir,
+    }))
+    const got = splitHostRows(rows, section, host)
+    expect({ down: shape(got.down), up: shape(got.up) }).toEqual({ down, up })
+  })
+
+  it("a split row stands below the host the way the links popover counts it", () => {
+    // Attending is stored from the event: an attendee row seen from the event is below it.
+    const cases: [string | null, "in" | "out" | null, boolean][] = [
+      ["belongs_to", "out", true],
+      ["belongs_to", "in", false],
+      ["connected_to", "out", true],
+      ["attending", "in", true],
+      ["attending", "out", false],
+      [null, "out", false],
+    ]
+    expect(cases.map(([rel_kind, rel_dir]) => isBelowHost({ rel_kind, rel_dir }))).toEqual(cases.map((c) => c[2]))
   })
 })

@@ -1,5 +1,6 @@
 // Turns the flat rows of the section reads into trees.
 import { isFolderType } from "./itemTypes"
+import { pointsUp, type RelationDir } from "./relations"
 
 export interface TreeParent {
   id: string
@@ -16,7 +17,8 @@ export interface TreeRow {
   is_orphan: boolean
   parents: TreeParent[] | null
   rel_kind?: string | null
-  rel_dir?: "in" | "out" | null
+  /** The row's side of its relation to the host: "out" when the row is the `from_id`. */
+  rel_dir?: RelationDir | null
   icon?: string | null
 }
 
@@ -28,7 +30,7 @@ export interface TreeNode {
   my_level: string | null
   is_orphan: boolean
   rel_kind: string | null
-  rel_dir: "in" | "out" | null
+  rel_dir: RelationDir | null
   icon?: string | null
   children: TreeNode[]
 }
@@ -159,9 +161,18 @@ export interface HostSplit {
 }
 
 /**
- * The project or space panel of an item page: only rows related to the host,
- * in answer order. A host of the section's own type gets them split by
- * direction, flat.
+ * Whether a row linked to the host stands below it. The row's relation is
+ * seen from the row: a sub-project ("out") points up to the host, so it is
+ * below; the host's own container ("in") is above.
+ */
+export function isBelowHost(node: Pick<TreeNode, "rel_kind" | "rel_dir">): boolean {
+  return node.rel_kind != null && node.rel_dir != null && pointsUp(node.rel_kind, node.rel_dir)
+}
+
+/**
+ * The project, space or task panel of an item page: only rows related to the
+ * host, in answer order. A host of the section's own type gets them split
+ * into its contents and its containers, flat.
  */
 export function splitHostRows(rows: readonly TreeRow[], sectionType: string, hostType: string): HostSplit {
   const nodes = nodesById(rows)
@@ -170,6 +181,9 @@ export function splitHostRows(rows: readonly TreeRow[], sectionType: string, hos
     .filter((r) => r.rel_kind)
     .map((r) => ({ ...(nodes.get(r.id) as TreeNode), rel_kind: r.rel_kind ?? null, rel_dir: r.rel_dir ?? null }))
   if (hostType !== sectionType) return { down: kept, up: [] }
-  const flat = (dir: "in" | "out") => kept.filter((n) => n.rel_dir === dir).map((n) => ({ ...n, children: [] }))
-  return { down: flat("in"), up: flat("out") }
+  const flat = (nodes: TreeNode[]) => nodes.map((n) => ({ ...n, children: [] }))
+  return {
+    down: flat(kept.filter((n) => n.rel_dir && isBelowHost(n))),
+    up: flat(kept.filter((n) => n.rel_dir && !isBelowHost(n))),
+  }
 }

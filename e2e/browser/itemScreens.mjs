@@ -84,17 +84,17 @@ function fixture(lang) {
     ],
     hostReads: {
       list_my_notes: [
-        tree(uuid(10), x.kitchen, 'note_folder', ['belongs_to', 'in'], [{ id: HOST, type: 'project' }]),
+        tree(uuid(10), x.kitchen, 'note_folder', ['belongs_to', 'out'], [{ id: HOST, type: 'project' }]),
         tree(uuid(11), x.soup, 'note', null, [{ id: uuid(10), type: 'note_folder' }]),
-        tree(uuid(12), x.seeds, 'note', ['belongs_to', 'in'], [{ id: HOST, type: 'project' }]),
+        tree(uuid(12), x.seeds, 'note', ['belongs_to', 'out'], [{ id: HOST, type: 'project' }]),
       ],
-      list_my_lists: [tree(uuid(20), x.list, 'list', ['connected_to', 'in'])],
+      list_my_lists: [tree(uuid(20), x.list, 'list', ['connected_to', 'out'])],
       list_my_tasks: [
-        tree(uuid(30), x.task1, 'task', ['belongs_to', 'in'], [{ id: HOST, type: 'project' }]),
-        tree(uuid(31), x.task2, 'task', ['belongs_to', 'in'], [{ id: HOST, type: 'project' }]),
+        tree(uuid(30), x.task1, 'task', ['belongs_to', 'out'], [{ id: HOST, type: 'project' }]),
+        tree(uuid(31), x.task2, 'task', ['belongs_to', 'out'], [{ id: HOST, type: 'project' }]),
       ],
-      list_my_places_tree: [tree(uuid(40), x.place, 'place', ['located_at', 'out'])],
-      list_my_contacts_tree: [tree(uuid(50), x.person, 'contact', ['connected_to', 'out'])],
+      list_my_places_tree: [tree(uuid(40), x.place, 'place', ['located_at', 'in'])],
+      list_my_contacts_tree: [tree(uuid(50), x.person, 'contact', ['connected_to', 'in'])],
     },
     relations: {
       [uuid(10)]: [{ kind: 'belongs_to', dir: 'out' }],

@@ -159,14 +159,14 @@ select tests.login(:'olga');
 select results_eq(
   format($$select title, rel_kind, rel_dir from list_my_notes(%L, false) order by title$$, :'house'),
   $$values ('Contract'::text, null::text, null::text),
-           ('Docs', 'belongs_to', 'in'),
-           ('Estates', 'belongs_to', 'out'),
+           ('Docs', 'belongs_to', 'out'),
+           ('Estates', 'belongs_to', 'in'),
            ('In the loop', null, null),
-           ('Loop A', 'belongs_to', 'in'),
+           ('Loop A', 'belongs_to', 'out'),
            ('Loop B', null, null),
-           ('Neighbour', 'connected_to', 'out'),
-           ('Plan', 'belongs_to', 'in')$$,
-  'host mode: linked rows with their relation seen from the host, contents of linked folders without one, '
+           ('Neighbour', 'connected_to', 'in'),
+           ('Plan', 'belongs_to', 'out')$$,
+  'host mode: linked rows with their relation seen from the row, contents of linked folders without one, '
   || 'through a folder cycle, not the contents of the folder the host is in, not hidden ones');
 select results_eq(
   format($$select title, rel_kind from list_my_notes(%L, true) where title = 'Quiet'$$, :'house'),
@@ -191,8 +191,8 @@ select results_eq(
   'links to invisible items do not count and are not named');
 select tests.logout();
 
--- Projects in projects: the host's parents come back "out", its sub-projects
--- "in", sub-sub-projects without a relation, siblings not at all.
+-- Projects in projects: the host's parents come back "in", its sub-projects
+-- "out", sub-sub-projects without a relation, siblings not at all.
 select pg_temp.item(:'olga', 'project', 'Parent') as parent \gset
 select pg_temp.item(:'olga', 'project', 'Sibling') as sibling \gset
 select pg_temp.item(:'olga', 'project', 'Child') as child \gset
@@ -205,10 +205,10 @@ select pg_temp.link(:'grandchild', :'child');
 select tests.login(:'olga');
 select results_eq(
   format($$select title, rel_kind, rel_dir from list_my_projects(false, %L) order by title$$, :'house'),
-  $$values ('Child'::text, 'belongs_to'::text, 'in'::text),
+  $$values ('Child'::text, 'belongs_to'::text, 'out'::text),
            ('Grandchild', null, null),
-           ('Parent', 'belongs_to', 'out')$$,
-  'projects of a project: containers out, contents in, descendants without relation, no siblings, not the host itself');
+           ('Parent', 'belongs_to', 'in')$$,
+  'projects of a project: containers in, contents out, descendants without relation, no siblings, not the host itself');
 select results_eq(
   format($$select title, parents from list_my_projects(false, null) where title = 'Child'$$),
   format($$values ('Child'::text, jsonb_build_array(jsonb_build_object('id', %L::uuid, 'type', 'project')))$$, :'house'),

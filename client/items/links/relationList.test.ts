@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from "vitest"
-import { relationList, removableKind, rowSideDir, type RowRelation } from "./relationList"
+import { relationList, removableKind, type RowRelation } from "./relationList"
 
 vi.mock("../../data/backend", () => ({ backend: {} }))
 
@@ -11,22 +11,23 @@ describe("relationList", () => {
       "relations sorted by kind name",
       [r("connected_to"), r("belongs_to")],
       "belongs_to",
-      "in",
+      "out",
       [r("belongs_to"), r("connected_to")],
     ],
-    ["the row's own relation while the relations are not read yet", undefined, "belongs_to", "in", [r("belongs_to", "out")]],
-    ["the host's container, seen from the row", undefined, "belongs_to", "out", [r("belongs_to", "in")]],
+    ["the row's own relation while the relations are not read yet", undefined, "belongs_to", "out", [r("belongs_to", "out")]],
+    ["the host's container, seen from the row", undefined, "belongs_to", "in", [r("belongs_to", "in")]],
     ["an own relation without direction counts as pointing at the row", undefined, "tagged", null, [r("tagged", "in")]],
-    ["the own kind is not added twice", [r("belongs_to", "out")], "belongs_to", "in", [r("belongs_to", "out")]],
-    ["an own kind missing from the read is added", [r("connected_to")], "attached_to", "in", [r("attached_to"), r("connected_to")]],
+    ["the own kind is not added twice", [r("belongs_to", "out")], "belongs_to", "out", [r("belongs_to", "out")]],
+    ["an own kind missing from the read is added", [r("connected_to")], "attached_to", "out", [r("attached_to"), r("connected_to")]],
     ["a row that is only the content of a linked folder", undefined, null, null, []],
   ]
   it.each(cases)("%s", (_, host, kind, dir, want) => {
     expect(relationList(host, { rel_kind: kind, rel_dir: dir })).toEqual(want)
   })
 
-  it("turns the tree's host-side direction to the row's side", () => {
-    expect([rowSideDir("in"), rowSideDir("out"), rowSideDir(null)]).toEqual(["out", "in", "in"])
+  it("takes the tree's direction as it comes: both reads see the relation from the row", () => {
+    const own = (rel_dir: string | null) => relationList(undefined, { rel_kind: "belongs_to", rel_dir })[0].dir
+    expect([own("out"), own("in"), own(null), own("sideways")]).toEqual(["out", "in", "in", "in"])
   })
 })
 
@@ -43,9 +44,9 @@ describe("removableKind", () => {
   })
 
   it("after removing the first kind the next one is offered", () => {
-    const list = relationList([r("belongs_to"), r("connected_to")], { rel_kind: "belongs_to", rel_dir: "in" })
+    const list = relationList([r("belongs_to"), r("connected_to")], { rel_kind: "belongs_to", rel_dir: "out" })
     expect(removableKind(list)).toBe("belongs_to")
-    const after = relationList([r("connected_to")], { rel_kind: "connected_to", rel_dir: "in" })
+    const after = relationList([r("connected_to")], { rel_kind: "connected_to", rel_dir: "out" })
     expect(removableKind(after)).toBe("connected_to")
   })
 })

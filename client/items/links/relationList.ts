@@ -2,6 +2,7 @@
 // icons before a row show and which link its unlink button removes.
 import { queryOptions } from "@tanstack/react-query"
 import { freshness, queryKey } from "../../data/queryKeys"
+import { relationDir, type RelationDir } from "../../data/relations"
 import { callRpcValue, rowsOf } from "../../data/rpc"
 
 /**
@@ -11,7 +12,7 @@ import { callRpcValue, rowsOf } from "../../data/rpc"
  */
 export interface RowRelation {
   kind: string
-  dir: "in" | "out"
+  dir: RelationDir
 }
 
 /** Per row id, every relation between that row and the host. */
@@ -24,7 +25,7 @@ export async function readHostRelations(host: string, ids: readonly string[]): P
   )
   const out: Record<string, RowRelation[]> = {}
   for (const r of rows) {
-    ;(out[r.item_id] ??= []).push({ kind: r.kind, dir: r.dir === "out" ? "out" : "in" })
+    ;(out[r.item_id] ??= []).push({ kind: r.kind, dir: relationDir(r.dir) })
   }
   return out
 }
@@ -40,21 +41,13 @@ export function hostRelationsQuery(host: string, ids: readonly string[]) {
   })
 }
 
-/**
- * The tree reads give a row's own relation seen from the host ("in": the row
- * points into the host). Turned to the row's side, so that it can stand
- * next to the relations read for the row.
- */
-export function rowSideDir(treeDir: string | null | undefined): "in" | "out" {
-  return treeDir === "in" ? "out" : "in"
-}
-
 const byKind = (a: RowRelation, b: RowRelation) => (a.kind < b.kind ? -1 : a.kind > b.kind ? 1 : 0)
 
 /**
  * The relation list of a row: the host relations read for it, plus the row's
  * own relation from the tree read when its kind is not among them yet (the
- * relations may not have arrived), sorted by kind name.
+ * relations may not have arrived), sorted by kind name. Both are seen from
+ * the row.
  */
 export function relationList(
   hostRelations: readonly RowRelation[] | undefined,
@@ -62,7 +55,7 @@ export function relationList(
 ): RowRelation[] {
   const list = [...(hostRelations ?? [])]
   if (own.rel_kind && !list.some((r) => r.kind === own.rel_kind)) {
-    list.push({ kind: own.rel_kind, dir: rowSideDir(own.rel_dir) })
+    list.push({ kind: own.rel_kind, dir: relationDir(own.rel_dir) })
   }
   return list.sort(byKind)
 }

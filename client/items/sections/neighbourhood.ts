@@ -1,11 +1,13 @@
 // The links of one item with the items at their other ends, as far as the
 // user can see them, and their summary per type for the links badge.
-import { readItemTitles, readNeighbourRelations, type ItemTitleRow } from "../../data/tables"
 import { queryKey } from "../../data/queryKeys"
+import { pointsUp, type RelationDir } from "../../data/relations"
+import { readItemTitles, readNeighbourRelations, type ItemTitleRow } from "../../data/tables"
 
+/** A relation of the item, seen from the item ("out": the item is the `from_id`), and its other end. */
 export interface NeighbourLink {
   kind: string
-  dir: "in" | "out"
+  dir: RelationDir
   item: ItemTitleRow
 }
 
@@ -30,10 +32,9 @@ export function neighbourhoodQuery(id: string) {
   return { queryKey: queryKey("neighborhood", id), queryFn: () => readNeighbourhood(id) }
 }
 
-/** Attending points down from the event (out), up from the contact; every other kind points up when out. */
+/** Whether the other end lies above the item: its container, place or tag; for an attendee, the event. */
 export function isUp(link: Pick<NeighbourLink, "kind" | "dir">): boolean {
-  if (link.kind === "attending") return link.dir === "in"
-  return link.dir === "out"
+  return pointsUp(link.kind, link.dir)
 }
 
 export interface TypeSummary {
