@@ -30,6 +30,8 @@ vi.mock("../prefs", async () => {
     return [prefs.get(key, fallback), (v: unknown) => prefs.set(key, v)] as const
   }
   return {
+    PREF_LANGUAGE: "i18n.lang",
+    usePref: use,
     useLanguagePref: () => use("i18n.lang", "en"),
     useTimeZone: () => use("time.zone", "auto"),
     useTimeFormat: () => use("time.format", "auto"),
@@ -37,7 +39,7 @@ vi.mock("../prefs", async () => {
   }
 })
 
-const { FormatGate } = await import("./FormatGate")
+const { FormatGate, languageToApply } = await import("./FormatGate")
 const { useFormats } = await import("./useFormats")
 const { changeLanguage, getLanguage, useI18n } = await import("./i18n")
 const { formatDate, getFormatSettings, setFormatSettings } = await import("./format")
@@ -123,10 +125,23 @@ describe("FormatGate", () => {
     expect(getByTestId("label").textContent).toBe("Guardar")
   })
 
-  it("leaves a language picked elsewhere alone until the preference changes", () => {
-    const { rerender } = render(<FormatGate />)
+  it.each<[string, boolean, string]>([
+    ["while signed out a language picked elsewhere stays", false, "ru"],
+    ["while signed in the stored language is put back", true, "en"],
+  ])("%s", (_name, followStored, after) => {
+    const { rerender } = render(<FormatGate followStored={followStored} />)
     act(() => changeLanguage("ru"))
-    rerender(<FormatGate>x</FormatGate>)
+    rerender(<FormatGate followStored={followStored}>x</FormatGate>)
+    expect(getLanguage()).toBe(after)
+  })
+
+  it("a stored language equal to the cached one still wins at sign-in", () => {
+    // Cached "ru" from the last visit; English picked on the sign-in screen.
+    prefs.reset({ "i18n.lang": "ru" })
+    const { rerender } = render(<FormatGate followStored={false} />)
+    act(() => changeLanguage("en"))
+    expect(getLanguage()).toBe("en")
+    rerender(<FormatGate followStored />)
     expect(getLanguage()).toBe("ru")
   })
 
@@ -135,6 +150,19 @@ describe("FormatGate", () => {
     prefs.set("i18n.lang", null)
     render(<FormatGate />)
     expect(getLanguage()).toBe("es")
+  })
+})
+
+describe("the language to apply", () => {
+  it.each<[string, unknown, string, boolean, string | null]>([
+    ["a stored language that differs", "ru", "en", true, "ru"],
+    ["the same language", "ru", "ru", true, null],
+    ["nothing stored", undefined, "en", true, null],
+    ["a stored null", null, "en", true, null],
+    ["a code outside the list", "de", "en", true, null],
+    ["while the stored language does not govern", "ru", "en", false, null],
+  ])("%s", (_name, stored, current, follow, next) => {
+    expect(languageToApply(stored, current, follow)).toBe(next)
   })
 })
 
