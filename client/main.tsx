@@ -1,42 +1,38 @@
-import { QueryClientProvider } from '@tanstack/react-query'
 import { StrictMode } from 'react'
 import { createRoot } from 'react-dom/client'
 import './boot/main.css'
-import { RootGate } from './boot/RootGate'
-import { createQueryClient, interceptExternalLinks, isAppleMobile, paintStartBackground } from './boot/startup'
-import { ToastHost } from './components/ToastHost'
-import { FormatGate } from './i18n/FormatGate'
+import { missingSettings } from './boot/settings'
+import { SettingsErrorScreen } from './boot/SettingsErrorScreen'
+import { interceptExternalLinks, isAppleMobile, paintStartBackground } from './boot/startup'
 import { openExternal } from './mobile/openExternal'
 import { isNativeApp } from './mobile/platform'
-import { SessionProvider } from './session/SessionProvider'
-import { HeaderProvider } from './shell/HeaderProvider'
-import { ThemeGate } from './theme/ThemeGate'
 
 if (isNativeApp()) interceptExternalLinks(document, openExternal)
 
 if (isAppleMobile(navigator.userAgent)) document.documentElement.style.fontSize = '175%'
 
-paintStartBackground(window)
-
-const queryClient = createQueryClient()
+const mode = paintStartBackground(window)
 
 const container = document.getElementById('root')
 if (!container) throw new Error('the boot page has no #root element')
+const root = createRoot(container)
 
-createRoot(container).render(
-  <StrictMode>
-    <QueryClientProvider client={queryClient}>
-      <ThemeGate>
-        <ToastHost>
-          <SessionProvider>
-            <HeaderProvider>
-              <FormatGate>
-                <RootGate />
-              </FormatGate>
-            </HeaderProvider>
-          </SessionProvider>
-        </ToastHost>
-      </ThemeGate>
-    </QueryClientProvider>
-  </StrictMode>,
-)
+// Without its settings the application cannot even load (the backend
+// connection is made as its modules load), so say which one is missing
+// instead of leaving the splash on screen.
+const missing = missingSettings()
+if (missing.length > 0) {
+  root.render(
+    <StrictMode>
+      <SettingsErrorScreen names={missing} mode={mode} />
+    </StrictMode>,
+  )
+} else {
+  void import('./boot/Application').then(({ Application }) =>
+    root.render(
+      <StrictMode>
+        <Application />
+      </StrictMode>,
+    ),
+  )
+}

@@ -35,3 +35,13 @@ export const MAP_TILE_URL = text(env.VITE_MAP_TILE_URL, 'https://tile.openstreet
 export const GEOCODER_URL = text(env.VITE_GEOCODER_URL, 'https://api.mapbox.com').replace(/\/+$/, '')
 export const GEOCODER_TOKEN = text(env.VITE_GEOCODER_TOKEN, '')
 export const NOMINATIM_URL = text(env.VITE_NOMINATIM_URL, 'https://nominatim.openstreetmap.org').replace(/\/+$/, '')
+
+/**
+ * Settings the client cannot start without, by the name a build sets them
+ * with. The backend address has a usable default; its key has none.
+ */
+export function missingSettings(values: Record<string, string> = { VITE_PUBLISHABLE_KEY: PUBLISHABLE_KEY }): string[] {
+  return Object.entries(values)
+    .filter(([, v]) => v.trim() === '')
+    .map(([name]) => name)
+}
