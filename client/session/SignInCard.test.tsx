@@ -183,6 +183,23 @@ describe('recovery request', () => {
     expect(requestPasswordReset).toHaveBeenCalledWith('a@b.c', window.location.origin)
   })
 
+  it.each<[string, string | null, 'ok' | 'error', boolean]>([
+    ['a sent mail with the local backend points to its outbox', 'http://127.0.0.1:1/_local/outbox', 'ok', true],
+    ['a sent mail with a hosted backend does not', null, 'ok', false],
+    ['a refused request does not', 'http://127.0.0.1:1/_local/outbox', 'error', false],
+  ])('%s', async (_name, outbox, answer, shown) => {
+    vi.mocked(requestPasswordReset).mockResolvedValue(answer === 'ok' ? null : 'Email rate limit exceeded')
+    render(<SignInCard outbox={outbox} />)
+    fireEvent.click(button('Forgot password?'))
+    type(/^Email/, 'a@b.c')
+    fireEvent.click(button('Send'))
+    await screen.findByText(answer === 'ok' ? 'Reset email sent — check your inbox (and Spam).' : 'Email rate limit exceeded')
+    const hint = screen.queryByTestId('local-outbox')
+    expect(hint?.textContent ?? null).toBe(
+      shown ? `This copy uses the local backend, which keeps mail instead of sending it: read it at ${outbox}` : null,
+    )
+  })
+
   it('shows the error, and going back clears the message', async () => {
     vi.mocked(requestPasswordReset).mockResolvedValue('Email rate limit exceeded')
     openRecovery()

@@ -9,13 +9,14 @@ import { useRef, useState, type KeyboardEvent } from 'react'
 import { useI18n } from '../i18n'
 import { displayNameAvailable } from './accountApi'
 import { requestPasswordReset, signInWithPassword, signUp } from './authApi'
+import { LOCAL_OUTBOX } from './localOutbox'
 import { displayNameValid } from './nameRule'
 import { passwordAcceptable } from './passwordRules'
 import { PasswordField } from './PasswordField'
 import { emailReturnAddress } from './returnAddress'
 
 type Tab = 'signIn' | 'signUp'
-type Message = { kind: 'error' | 'success'; text: string } | null
+type Message = { kind: 'error' | 'success'; text: string; mailSent?: boolean } | null
 
 function MessageLine({ message }: { message: Message }) {
   if (!message) return null
@@ -30,8 +31,12 @@ function MessageLine({ message }: { message: Message }) {
   )
 }
 
-/** The signed-out card: sign in / sign up, or the password-recovery request. */
-export function SignInCard() {
+/**
+ * The signed-out card: sign in / sign up, or the password-recovery request.
+ * `outbox` is where mail can be read when the backend keeps it instead of
+ * sending it (the local backend); the mail notice then points there.
+ */
+export function SignInCard({ outbox = LOCAL_OUTBOX }: { outbox?: string | null }) {
   const { t } = useI18n()
   const [mode, setMode] = useState<'form' | 'recover'>('form')
   const [tab, setTab] = useState<Tab>('signIn')
@@ -100,7 +105,7 @@ export function SignInCard() {
     setMessage(null)
     try {
       const error = await requestPasswordReset(email, emailReturnAddress())
-      setMessage(error ? { kind: 'error', text: error } : { kind: 'success', text: t('pg.login.resetSent') })
+      setMessage(error ? { kind: 'error', text: error } : { kind: 'success', text: t('pg.login.resetSent'), mailSent: true })
     } finally {
       end()
     }
@@ -196,6 +201,11 @@ export function SignInCard() {
             size="small"
           />
           <MessageLine message={message} />
+          {message?.mailSent && outbox && (
+            <Typography variant="body2" data-testid="local-outbox" sx={{ color: 'text.secondary', overflowWrap: 'anywhere' }}>
+              {t('pg.login.localOutbox', { url: outbox })}
+            </Typography>
+          )}
           <Button variant="contained" disabled={busy || email === ''} onClick={() => void sendReset()} fullWidth>
             {t('pg.login.sendReset')}
           </Button>

@@ -14,14 +14,28 @@ const LANGUAGE_BUTTONS = [
   { code: 'es', label: 'ES' },
 ] as const
 
-/** Everything a signed-out user sees: header, the sign-in card, footer links. */
-export function SignInScreen() {
+/**
+ * Everything a signed-out user sees: header, the sign-in card, footer links.
+ * Without a product site there is nowhere for the links to go (an empty
+ * address would only reload this screen), so the brand is plain and the
+ * footer is left out.
+ */
+export function SignInScreen({ site = PRODUCT_SITE }: { site?: string }) {
   const { t, lang, changeLanguage } = useI18n()
 
   const pickLanguage = (code: string) => {
     rememberPreLanguage(code)
     changeLanguage(code)
   }
+
+  const brand = (
+    <>
+      <BrandMark size={24} />
+      <Typography component="span" sx={{ fontWeight: 650, fontSize: '1rem', color: 'text.primary' }}>
+        kelvoria
+      </Typography>
+    </>
+  )
 
   return (
     <Box sx={{ minHeight: '100vh', display: 'flex', flexDirection: 'column', bgcolor: 'background.default' }}>
@@ -38,17 +52,18 @@ export function SignInScreen() {
           borderColor: 'divider',
         }}
       >
-        <Link
-          href={siteUrl(PRODUCT_SITE, lang)}
-          underline="none"
-          color="textPrimary"
-          sx={{ display: 'inline-flex', alignItems: 'center', gap: 1 }}
-        >
-          <BrandMark size={24} />
-          <Typography component="span" sx={{ fontWeight: 650, fontSize: '1rem', color: 'text.primary' }}>
-            kelvoria
-          </Typography>
-        </Link>
+        {site ? (
+          <Link
+            href={siteUrl(site, lang)}
+            underline="none"
+            color="textPrimary"
+            sx={{ display: 'inline-flex', alignItems: 'center', gap: 1 }}
+          >
+            {brand}
+          </Link>
+        ) : (
+          <Box sx={{ display: 'inline-flex', alignItems: 'center', gap: 1 }}>{brand}</Box>
+        )}
         <Box sx={{ flex: 1 }} />
         <Box sx={{ display: 'flex', gap: 0.5 }}>
           {LANGUAGE_BUTTONS.map(({ code, label }) => {
@@ -79,32 +94,34 @@ export function SignInScreen() {
         <SignInCard />
       </Box>
 
-      <Box
-        component="footer"
-        sx={{
-          flexShrink: 0,
-          borderTop: 1,
-          borderColor: 'divider',
-          px: 2,
-          py: 1.5,
-          display: 'flex',
-          flexWrap: 'wrap',
-          justifyContent: 'center',
-          columnGap: 2,
-          rowGap: 0.5,
-        }}
-      >
-        {FOOTER_LINKS.map(({ key, page }) => (
-          <Link
-            key={key}
-            href={siteUrl(PRODUCT_SITE, lang, page)}
-            underline="hover"
-            sx={{ fontSize: '0.8rem', color: 'text.secondary' }}
-          >
-            {t(key)}
-          </Link>
-        ))}
-      </Box>
+      {site && (
+        <Box
+          component="footer"
+          sx={{
+            flexShrink: 0,
+            borderTop: 1,
+            borderColor: 'divider',
+            px: 2,
+            py: 1.5,
+            display: 'flex',
+            flexWrap: 'wrap',
+            justifyContent: 'center',
+            columnGap: 2,
+            rowGap: 0.5,
+          }}
+        >
+          {FOOTER_LINKS.map(({ key, page }) => (
+            <Link
+              key={key}
+              href={siteUrl(site, lang, page)}
+              underline="hover"
+              sx={{ fontSize: '0.8rem', color: 'text.secondary' }}
+            >
+              {t(key)}
+            </Link>
+          ))}
+        </Box>
+      )}
     </Box>
   )
 }

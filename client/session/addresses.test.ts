@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest'
 import { emailReturnAddress } from './returnAddress'
+import { localOutboxAddress } from './localOutbox'
 import { siteUrl } from './siteLinks'
 
 describe('return address of e-mail links', () => {
@@ -20,5 +21,18 @@ describe('product site links', () => {
     ['', 'contact', 'https://site.example/en/contact'],
   ])('%s %s', (lang, page, expected) => {
     expect(siteUrl('https://site.example/', lang, page)).toBe(expected)
+  })
+})
+
+describe('outbox of the local backend', () => {
+  it.each<[string, string | null]>([
+    ['http://127.0.0.1:54321', 'http://127.0.0.1:54321/_local/outbox'],
+    ['http://localhost:8080/', 'http://localhost:8080/_local/outbox'],
+    ['http://[::1]:9000', 'http://[::1]:9000/_local/outbox'],
+    ['https://abc.supabase.co', null],
+    ['http://192.168.1.5:54321', null],
+    ['not an address', null],
+  ])('%s', (backend, outbox) => {
+    expect(localOutboxAddress(backend)).toBe(outbox)
   })
 })
