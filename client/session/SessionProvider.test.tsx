@@ -115,4 +115,18 @@ describe('SessionProvider', () => {
     act(() => emit('SIGNED_OUT', null))
     expect(queryClient.getQueryData(MY_STATUS_KEY)).toBeUndefined()
   })
+
+  it.each<[string, [AuthChangeEvent, string | null][], string]>([
+    ['the first read keeps a deep link', [], '/item/x?tab=1'],
+    ["a refreshed token keeps the user's address", [['TOKEN_REFRESHED', 'u1']], '/item/x?tab=1'],
+    ['signing out leaves it for home', [['SIGNED_OUT', null]], '/'],
+    ['another account signing in leaves it for home', [['SIGNED_IN', 'u2']], '/'],
+  ])('%s', async (_name, events, address) => {
+    window.history.replaceState(null, '', '/item/x?tab=1')
+    const { SessionProvider, useSession } = await load()
+    render(<SessionProvider><Probe useSession={useSession} /></SessionProvider>)
+    await act(async () => auth.stored!.resolve(sessionOf('u1')))
+    for (const [event, id] of events) act(() => emit(event, id ? sessionOf(id) : null))
+    expect(window.location.pathname + window.location.search).toBe(address)
+  })
 })

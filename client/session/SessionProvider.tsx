@@ -27,6 +27,21 @@ onAuthChange((event) => {
   if (event === 'PASSWORD_RECOVERY') recoveryAnnounced = true
 })
 
+/**
+ * The address in the window was the signed-in user's; whoever signs in next
+ * here starts at home, and from there at their own last page. A first
+ * session read leaves it alone: that address is a deep link.
+ */
+function leaveAddressBehind(): void {
+  try {
+    if (window.location.pathname !== '/' || window.location.search !== '' || window.location.hash !== '') {
+      window.history.replaceState(null, '', '/')
+    }
+  } catch {
+    // no history to rewrite (an embedded or sandboxed page)
+  }
+}
+
 export function SessionProvider({ children }: { children?: ReactNode }) {
   const [session, setSession] = useState<Session | null>(null)
   const [loading, setLoading] = useState(true)
@@ -41,6 +56,7 @@ export function SessionProvider({ children }: { children?: ReactNode }) {
     const replace = (next: Session | null) => {
       const nextId = next?.user.id ?? null
       if (nextId !== userId.current) {
+        if (userId.current !== null) leaveAddressBehind()
         userId.current = nextId
         queryClient.removeQueries({ queryKey: MY_STATUS_KEY, exact: true })
       }
