@@ -72,8 +72,9 @@ function renderPage() {
   )
 }
 
-const rowOf = (label: string) => within(screen.getByRole("switch", { name: label }).closest('[data-testid="admin-user"]') as HTMLElement)
-const switchOf = (label: string) => screen.getByRole("switch", { name: label }) as HTMLInputElement
+// Each switch is named after what it grants and whom.
+const switchOf = (label: string) => screen.getByRole("switch", { name: `Approved: ${label}` }) as HTMLInputElement
+const rowOf = (label: string) => within(switchOf(label).closest('[data-testid="admin-user"]') as HTMLElement)
 
 beforeEach(() => {
   resetFake()
@@ -114,6 +115,20 @@ describe("the administration page", () => {
     const label = row.display_name ?? row.email!
     await waitFor(() => expect(switchOf(label).checked).toBe(checked))
     expect(switchOf(label).disabled).toBe(locked)
+  })
+
+  it.each<[string, AdminUsageRow, string | null]>([
+    ["a named account waiting for approval shows its address too", { ...WAITING, display_name: "Newcomer" }, "wait@example.com"],
+    ["an account known only by its address shows it once", WAITING, null],
+  ])("%s", async (_, row, shownEmail) => {
+    serve([row])
+    renderPage()
+    const label = row.display_name ?? row.email!
+    await waitFor(() => expect(switchOf(label)).toBeTruthy())
+    expect(rowOf(label).queryByTestId("admin-user-email")?.textContent ?? null).toBe(shownEmail)
+    expect(rowOf(label).getAllByText("wait@example.com")).toHaveLength(1)
+    // The switch's visible label says what it does.
+    expect(rowOf(label).getByText("Approved")).toBeTruthy()
   })
 
   it("approves a waiting account and shows the state read back", async () => {

@@ -5,6 +5,7 @@ import CardContent from "@mui/material/CardContent"
 import Chip from "@mui/material/Chip"
 import CircularProgress from "@mui/material/CircularProgress"
 import Divider from "@mui/material/Divider"
+import FormControlLabel from "@mui/material/FormControlLabel"
 import Stack from "@mui/material/Stack"
 import Switch from "@mui/material/Switch"
 import Typography from "@mui/material/Typography"
@@ -55,6 +56,12 @@ function UserRow({
       <Box sx={{ flex: 1, minWidth: 0 }}>
         <Stack direction="row" alignItems="center" spacing={1} useFlexGap sx={{ flexWrap: "wrap" }}>
           <Typography sx={{ fontWeight: 600, overflowWrap: "anywhere" }}>{label}</Typography>
+          {/* A named account still needs its address, to tell who asks to be let in. */}
+          {row.email && row.email !== label && (
+            <Typography variant="body2" color="text.secondary" sx={{ overflowWrap: "anywhere" }} data-testid="admin-user-email">
+              {row.email}
+            </Typography>
+          )}
           {row.is_admin && <Chip size="small" color="primary" label={t("pg.admin.roleAdmin")} />}
           {!row.approved && <Chip size="small" color="warning" label={t("pg.admin.moderation")} />}
         </Stack>
@@ -67,11 +74,18 @@ function UserRow({
           ))}
         </Typography>
       </Box>
-      <Switch
-        checked={row.approved === true}
-        disabled={approvalLocked(row, changing)}
-        onChange={(e) => onApprove(e.target.checked)}
-        slotProps={{ input: { "aria-label": label } }}
+      <FormControlLabel
+        label={t("pg.admin.approved")}
+        labelPlacement="start"
+        sx={{ mr: 0, flexShrink: 0, color: "text.secondary" }}
+        control={
+          <Switch
+            checked={row.approved === true}
+            disabled={approvalLocked(row, changing)}
+            onChange={(e) => onApprove(e.target.checked)}
+            slotProps={{ input: { "aria-label": t("pg.admin.approvedFor", { name: label }) } }}
+          />
+        }
       />
     </Stack>
   )
