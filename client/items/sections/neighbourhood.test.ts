@@ -15,7 +15,7 @@ vi.mock("../../data/tables", () => ({
   },
 }))
 
-import { isUp, readNeighbourhood, summarise, type NeighbourLink } from "../sections/neighbourhood"
+import { isUp, readNeighbourhood, summarise, type NeighbourLink } from "./neighbourhood"
 
 const link = (kind: string, dir: "in" | "out", id: string, type: string): NeighbourLink => ({
   kind,
