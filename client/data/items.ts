@@ -23,9 +23,31 @@ export interface CreatorInfo {
   isMe: boolean
 }
 
-/** The item, or null when it does not exist or the user may not see it. */
+const ITEM_ID = /^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$/i
+
+/** Whether a text can name an item at all (items are named by UUIDs). */
+export function isItemId(id: string): boolean {
+  return ITEM_ID.test(id)
+}
+
+/** The database's refusal of a text that is no valid id ("invalid input syntax for type uuid"). */
+function isInvalidIdAnswer(error: unknown): boolean {
+  return typeof error === "object" && error !== null && (error as { code?: unknown }).code === "22P02"
+}
+
+/**
+ * The item, or null when it does not exist or the user may not see it. An
+ * address such as "/item/abc" names no item either: it is not found, never a
+ * database error.
+ */
 export async function getItem(id: string): Promise<Item | null> {
-  return firstRow<Item>(await callRpcValue("get_item", { p_id: id }))
+  if (!isItemId(id)) return null
+  try {
+    return firstRow<Item>(await callRpcValue("get_item", { p_id: id }))
+  } catch (e) {
+    if (isInvalidIdAnswer(e)) return null
+    throw e
+  }
 }
 
 /** Saves title and body against the version last seen; answers the new version. */
