@@ -1,70 +1,21 @@
 import { PENDING_PROCEDURES } from "./pendingProcedures"
+import { GENERATED_PROCEDURES } from "./rpcCatalogue.generated"
+
+type Generated = typeof GENERATED_PROCEDURES
 
 // Every remote procedure the client calls, with its parameters in the order
-// they are sent. A trailing "?" marks a parameter that some calls leave out;
-// every other parameter is always sent, as null when the caller has no value.
-const READY_PROCEDURES = {
-  // preferences and shell
-  set_pref: ["p_key", "p_value"],
-  nav_badges: [],
-  // items
-  get_item: ["p_id"],
-  update_item: ["p_id", "p_expected_version", "p_title", "p_body"],
-  create_item: ["p_type", "p_title", "p_body?"],
-  my_levels: ["p_ids"],
-  item_creators: ["p_ids"],
-  list_my_updated_at: ["p_ids"],
-  // section trees
-  list_my_notes: ["p_host?", "p_show_all"],
-  list_my_lists: ["p_host?", "p_show_all"],
-  list_my_files: ["p_host?", "p_show_all"],
-  list_my_mail_tree: ["p_host?", "p_show_all"],
-  list_my_contacts_tree: ["p_host?", "p_show_all"],
-  list_my_chats_tree: ["p_host?", "p_show_all"],
-  list_my_places_tree: ["p_host?", "p_show_all"],
-  // links
-  add_belongs_to: ["p_item", "p_container"],
-  remove_belongs_to: ["p_item", "p_container"],
-  connect_items: ["p_a", "p_b"],
-  disconnect_items: ["p_a", "p_b"],
-  embed_item: ["p_item", "p_host"],
-  unembed_item: ["p_item", "p_host"],
-  list_my_relations: ["p_host", "p_ids"],
-  section_counts_for_host: ["p_host"],
-  // journal
-  changed_items: [],
-  important_items: [],
-  commented_items: [],
-  mark_item_seen: ["p_item"],
-  // hidden and trash
-  hide_preview: ["p_item"],
-  hide_apply: ["p_ids"],
-  unhide: ["p_id"],
-  list_my_hidden: [],
-  renounce_owner: ["p_scope"],
-  // search and tags
-  list_tags: [],
-  // projects and spaces
-  list_my_projects: ["p_show_all", "p_host?"],
-  list_my_spaces: ["p_show_all", "p_host?"],
-  // mail
-  add_inbound_address: ["p_email"],
-  remove_inbound_address: ["p_email"],
-  // tasks
-  list_my_tasks: ["p_show_all", "p_host?"],
-  // profile and administration
-  my_status: [],
-  set_user_approved: ["p_user", "p_approved"],
-  admin_usage_stats: [],
-  my_usage_stats: [],
-  set_display_name: ["p_name"],
-  display_name_available: ["p_name"],
-  // events
-  list_my_events: ["p_show_all", "p_host?"],
+// they are sent. A trailing "?" marks a parameter with a default in the
+// database, which calls may leave out; every other parameter is always sent,
+// as null when the caller has no value. What the database has comes from the
+// generated catalogue; what later migrations will add is kept by hand in
+// pendingProcedures.ts.
+type ReadyProcedures = { readonly [N in keyof Generated]: Generated[N]["params"] }
 
-} as const satisfies Record<string, readonly `p_${string}`[]>
+const READY_PROCEDURES = Object.fromEntries(
+  Object.entries(GENERATED_PROCEDURES).map(([name, spec]) => [name, spec.params]),
+) as ReadyProcedures satisfies Record<string, readonly `p_${string}`[]>
 
-/** What the database has, then what later migrations will add (kept apart in pendingProcedures.ts). */
+/** What the database has, then what later migrations will add. */
 export const RPC_CATALOGUE = { ...READY_PROCEDURES, ...PENDING_PROCEDURES }
 
 type Catalogue = typeof RPC_CATALOGUE
