@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest"
-import { createSaveChain } from "./saveChain"
+import { createSaveChain, type VersionedWrite } from "./saveChain"
 
 function deferred<T>() {
   let resolve!: (v: T) => void

@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from "vitest"
 import type { TreeNode } from "../../data/trees"
-import { visibleRows } from "./ItemTree"
+import { visibleRows } from "./visibleRows"
 
 vi.mock("../../data/backend", () => ({
   backend: { auth: { onAuthStateChange: () => ({ data: { subscription: { unsubscribe: () => undefined } } }) } },
