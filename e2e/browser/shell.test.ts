@@ -107,6 +107,24 @@ describe('addresses', () => {
     expect(await addedEntries(notes)).toBe(0)
   })
 
+  it("the boot page's own address counts as home: it returns to the last address and keeps it", async () => {
+    const notes = await openTab('/notes')
+    await notes.waitForFunction((k) => localStorage.getItem(k) === '/notes', `lastRoute:${userId}`)
+    const context = notes.context()
+    await notes.close()
+    const boot = await context.newPage()
+    await boot.goto(`${stack.web.url}/index.html`)
+    await boot.waitForURL((u) => u.pathname === '/notes')
+    await boot.getByTestId('app-frame').waitFor()
+    expect(await lastRoute(boot)).toBe('/notes')
+  })
+
+  it('an item address that names no item shows the not-found text', async () => {
+    const page = await openTab('/item/abc')
+    expect(await page.getByTestId('item-not-found').textContent()).toBe('Object not found or unavailable.')
+    expect(await page.getByText(/uuid/i).count()).toBe(0)
+  })
+
   const replaced: [string, string][] = [
     ['/archive', '/hidden'],
     ['/no/such/page', '/'],
