@@ -1,5 +1,7 @@
 import { describe, expect, it, vi } from "vitest"
-import { relationList, removableKind, type RowRelation } from "./relationList"
+import { splitHostRows, type TreeRow } from "../../data/trees"
+import { unlinkRule } from "./linkRules"
+import { relationList, removableKind, removableRelation, type RowRelation } from "./relationList"
 
 vi.mock("../../data/backend", () => ({ backend: {} }))
 
@@ -48,5 +50,32 @@ describe("removableKind", () => {
     expect(removableKind(list)).toBe("belongs_to")
     const after = relationList([r("connected_to")], { rel_kind: "connected_to", rel_dir: "out" })
     expect(removableKind(after)).toBe("connected_to")
+  })
+})
+
+describe("a split row's own relation, before the host relations arrive", () => {
+  // A project's page as its host read gives it: a sub-project and the project it sits in.
+  const tree = (id: string, rel_dir: "in" | "out"): TreeRow => ({
+    id,
+    title: id,
+    item_type: "project",
+    created_at: "2024-01-01T00:00:00Z",
+    my_level: "owner",
+    is_orphan: false,
+    parents: null,
+    rel_kind: "belongs_to",
+    rel_dir,
+  })
+  const split = splitHostRows([tree("sub", "out"), tree("outer", "in")], "project", "project")
+  const cases: [string, "down" | "up", string, Record<string, string>][] = [
+    ["the sub-project leaves the host", "down", "sub", { p_item: "sub", p_container: "H" }],
+    ["the host leaves the project it sits in", "up", "outer", { p_item: "H", p_container: "outer" }],
+  ]
+  it.each(cases)("%s", (_, side, id, params) => {
+    const [node] = split[side]
+    expect(node.id).toBe(id)
+    const rel = removableRelation(relationList(undefined, node)) as RowRelation
+    const plan = unlinkRule("project", { id: "H", type: "project" }, { id: node.id, type: "project" }, rel)
+    expect(plan).toEqual({ mode: "steps", steps: [{ rpc: "remove_belongs_to", params }] })
   })
 })
