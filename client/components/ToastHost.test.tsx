@@ -32,10 +32,16 @@ describe("ToastHost", () => {
     expect(screen.getByRole("alert").className).toContain("filledError")
     // A click elsewhere does not hide it.
     fireEvent.click(screen.getByText("elsewhere"))
-    act(() => vi.advanceTimersByTime(5000))
+    act(() => {
+      vi.advanceTimersByTime(5000)
+    })
     expect(screen.getByRole("alert").textContent).toContain("third")
-    act(() => vi.advanceTimersByTime(1500))
-    act(() => vi.advanceTimersByTime(1000))
+    act(() => {
+      vi.advanceTimersByTime(1500)
+    })
+    act(() => {
+      vi.advanceTimersByTime(1000)
+    })
     expect(screen.queryByRole("alert")).toBeNull()
   })
 
@@ -48,7 +54,9 @@ describe("ToastHost", () => {
     )
     act(() => show("note"))
     fireEvent.click(screen.getByRole("button", { name: /close/i }))
-    act(() => vi.advanceTimersByTime(1000))
+    act(() => {
+      vi.advanceTimersByTime(1000)
+    })
     expect(screen.queryByRole("alert")).toBeNull()
   })
 

@@ -5,10 +5,7 @@ import { t } from "../i18n"
 
 /** The `message` of an error object, or the value itself as text. */
 export function errorMessage(e: unknown): string {
-  if (typeof e === "object" && e !== null && "message" in e) {
-    const m = (e as { message: unknown }).message
-    if (typeof m === "string") return m
-  }
+  if (typeof e === "object" && e !== null && "message" in e && typeof e.message === "string") return e.message
   return String(e)
 }
 

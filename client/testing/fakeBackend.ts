@@ -49,9 +49,11 @@ export function createFakeBackend() {
     handler: unexpected,
     tables: {} as Record<string, Record<string, unknown>[]>,
     tableCalls: [] as TableCall[],
+    /** When set, every table read answers this instead of the stored rows. */
+    tableAnswer: null as Answer | null,
   }
   // Every step of a table read returns the same builder; awaiting it answers
-  // with all stored rows of the table, so tests give the rows the read expects.
+  // with all stored rows of the table (tests store the rows the read expects).
   const from = (table: string) => {
     const call: TableCall = { table, ops: [] }
     state.tableCalls.push(call)
@@ -63,7 +65,7 @@ export function createFakeBackend() {
       }
     }
     builder.then = (onOk: (a: Answer) => unknown, onBad?: (e: unknown) => unknown) =>
-      Promise.resolve(ok([...(state.tables[table] ?? [])])).then(onOk, onBad)
+      Promise.resolve(state.tableAnswer ?? ok([...(state.tables[table] ?? [])])).then(onOk, onBad)
     return builder
   }
   const backend = {
@@ -106,5 +108,6 @@ export function resetFake(): void {
   fake.backend.auth.signOut.mockClear()
   fake.state.tables = {}
   fake.state.tableCalls = []
+  fake.state.tableAnswer = null
   fake.onRpc(unexpected)
 }

@@ -130,7 +130,7 @@ export function ItemTree({
         pick(node.id, node.type)
         return
       }
-      navigate(`/item/${node.id}`)
+      void navigate(`/item/${node.id}`)
     },
     [pick, exclude, select, navigate, onToggleOpen],
   )
