@@ -192,6 +192,8 @@ describe('password recovery', () => {
     await request.getByLabel('Email').fill(ALICE.email)
     await request.getByRole('button', { name: 'Send' }).click()
     await request.getByText('Reset email sent — check your inbox (and Spam).').waitFor()
+    // This build talks to the local backend, which keeps the mail: the notice says where.
+    expect(await request.getByTestId('local-outbox').textContent()).toContain(`${stack.gateway.url}/_local/outbox`)
 
     const mail = await waitForMail(stack.gateway, ALICE.email, mailsBefore)
     const link = mail.links.find((l) => l.includes('type=recovery')) ?? mail.links[0]
@@ -253,5 +255,80 @@ describe('preferences', () => {
     await application(b)
     await b.waitForFunction((dark) => getComputedStyle(document.body).backgroundColor === dark, DARK)
     expect(JSON.parse((await localValue(b, 'prefs.cache'))!)['ui.mode']).toBe('dark')
+  }, TEST_TIMEOUT)
+})
+
+describe('accounts sharing a window', () => {
+  it("the next account signed in lands on its own last page, not on the previous account's", async () => {
+    const bob = nodeClient(stack.gateway)
+    const signedIn = await bob.auth.signInWithPassword({ email: BOB.email, password: BOB.password })
+    expect(signedIn.error).toBeNull()
+    const bobId = signedIn.data.user!.id
+    const admin = nodeClient(stack.gateway)
+    await admin.auth.signInWithPassword({ email: 'admin@kelvoria.local', password: adminPassword(stack.gateway) })
+    expect((await admin.rpc('set_user_approved', { p_user: bobId, p_approved: true })).error).toBeNull()
+
+    const page = await openPage()
+    await signInScreen(page)
+    await signInThroughCard(page, ALICE.email, ALICE_NEW_PASSWORD)
+    await application(page)
+    await page.locator('[data-nav-route="/journal"]').click()
+    await page.waitForURL((u) => u.pathname === '/journal')
+    // Alice leaves from her profile page, where the log-out button is.
+    await logOut(page)
+
+    await signInThroughCard(page, BOB.email, BOB.password)
+    await application(page)
+    await page.waitForFunction((k) => localStorage.getItem(k) !== null, `lastRoute:${bobId}`)
+    expect(new URL(page.url()).pathname).toBe('/')
+    await logOut(page)
+
+    await signInThroughCard(page, ALICE.email, ALICE_NEW_PASSWORD)
+    await application(page)
+    await page.waitForURL((u) => u.pathname === '/profile')
+  }, TEST_TIMEOUT)
+})
+
+describe('language', () => {
+  const navLabel = (page: Page, route: string, text: string) =>
+    page.waitForFunction(
+      ([r, t]) => document.querySelector(`[data-nav-route="${r}"]`)?.textContent?.toLowerCase() === t,
+      [route, text] as const,
+    )
+
+  it('the stored language wins over one picked before sign-in, even when the cached value already equals it', async () => {
+    const alice = nodeClient(stack.gateway)
+    await alice.auth.signInWithPassword({ email: ALICE.email, password: ALICE_NEW_PASSWORD })
+    expect((await alice.rpc('set_pref', { p_key: 'i18n.lang', p_value: 'ru' })).error).toBeNull()
+
+    const page = await openPage()
+    await signInScreen(page)
+    await signInThroughCard(page, ALICE.email, ALICE_NEW_PASSWORD)
+    await application(page)
+    await navLabel(page, '/settings', 'настройки')
+
+    // Signed out, the window keeps Russian until English is picked; the cached preference stays "ru".
+    await page.getByTestId('profile-link').click()
+    await page.getByRole('button', { name: 'Выйти из аккаунта' }).click()
+    await page.getByRole('tab', { name: 'Вход' }).waitFor()
+    expect(JSON.parse((await localValue(page, 'prefs.cache'))!)['i18n.lang']).toBe('ru')
+    await page.getByRole('button', { name: 'EN', exact: true }).click()
+    await signInScreen(page)
+
+    await signInThroughCard(page, ALICE.email, ALICE_NEW_PASSWORD)
+    await application(page)
+    await navLabel(page, '/settings', 'настройки')
+
+    // The settings page shows the stored language, and the interface is in it.
+    await page.locator('[data-nav-route="/settings"]').click()
+    const select = page.getByRole('combobox', { name: 'Язык интерфейса' })
+    expect(await select.textContent()).toBe('Русский')
+    await select.click()
+    await page.getByRole('option', { name: 'Русский' }).click()
+    await navLabel(page, '/settings', 'настройки')
+    await page.getByRole('combobox', { name: 'Язык интерфейса' }).click()
+    await page.getByRole('option', { name: 'English' }).click()
+    await navLabel(page, '/settings', 'settings')
+    expect(await page.getByRole('combobox', { name: 'Interface language' }).textContent()).toBe('English')
   }, TEST_TIMEOUT)
 })
