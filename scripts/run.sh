@@ -70,6 +70,10 @@ if [ -x "$ROOT/build/backend/gateway/kelvoria-backend" ]; then
   if [ -f "$ROOT/.local/backend/admin-password.txt" ]; then
     note "administrator: admin@kelvoria.local, password in $ROOT/.local/backend/admin-password.txt"
   fi
+  # Without a relay the backend sends no mail; confirmation and reset links wait in its outbox.
+  if [ -z "${KELVORIA_SMTP_HOST:-}" ]; then
+    note "mail is kept, not sent: read it at http://127.0.0.1:$KELVORIA_BACKEND_PORT/_local/outbox (files in $ROOT/.local/backend/outbox)"
+  fi
 fi
 
 if [ "$mode" = browser ]; then
