@@ -98,6 +98,35 @@ export interface QueryKeyArgs {
 
 export type QueryKeyName = keyof QueryKeyArgs
 
+type NamesWithArgs<A> = { [N in QueryKeyName]: QueryKeyArgs[N] extends A ? (A extends QueryKeyArgs[N] ? N : never) : never }[QueryKeyName]
+
+/**
+ * The keys of a section read: one name without host and one with a host.
+ * "flag": [showAll] and [host, showAll]; "all": ["all", showAll] and
+ * [host, showAll]; "plain": [] and [host] (a read with no show-all flag).
+ */
+export type SectionKeys =
+  | { pattern: "flag"; own: NamesWithArgs<[showAll: ShowAll]>; host: NamesWithArgs<[host: string, showAll: ShowAll]> }
+  | { pattern: "all"; own: NamesWithArgs<[scope: "all", showAll: ShowAll]>; host: NamesWithArgs<[host: string, showAll: ShowAll]> }
+  | { pattern: "plain"; own: "tags"; host: "tags" }
+
+/** The key of a section read without host. */
+export function sectionKey(keys: SectionKeys, showAll: boolean): readonly unknown[] {
+  if (keys.pattern === "plain") return queryKey(keys.own)
+  return keys.pattern === "all" ? normalise(keys.own, ["all", showAll]) : normalise(keys.own, [showAll])
+}
+
+/** The key of a section read with a host. */
+export function sectionHostKey(keys: SectionKeys, host: string, showAll: boolean): readonly unknown[] {
+  return keys.pattern === "plain" ? queryKey(keys.host, host) : normalise(keys.host, [host, showAll])
+}
+
+/** Drops a section's reads with and without host. */
+export async function invalidateSectionKeys(client: QueryClient, keys: SectionKeys): Promise<void> {
+  const names = new Set<string>([keys.own, keys.host])
+  await Promise.all([...names].map((n) => client.invalidateQueries({ queryKey: [n] })))
+}
+
 export type QueryKeyOf<N extends QueryKeyName> = readonly [N, ...QueryKeyArgs[N]]
 
 /** Every leading part of an argument list, the empty one included. */

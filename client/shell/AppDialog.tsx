@@ -1,6 +1,5 @@
 import Dialog, { type DialogProps } from "@mui/material/Dialog"
 import { createContext, useContext } from "react"
-import { EmptyStripHost } from "../items/sections/EmptyStripHost"
 import { useBackClose } from "./useBackClose"
 
 const InDialog = createContext(false)
@@ -21,7 +20,7 @@ export function AppDialog({ open, onClose, children, ...rest }: AppDialogProps) 
   return (
     <Dialog open={open} onClose={() => onClose()} {...rest}>
       <InDialog.Provider value={true}>
-        <EmptyStripHost>{children}</EmptyStripHost>
+        {children}
       </InDialog.Provider>
     </Dialog>
   )

@@ -14,8 +14,8 @@ configure({ asyncUtilTimeout: 10_000 })
 vi.setConfig({ testTimeout: 60_000 })
 
 // Pages are built elsewhere and stood in for, so these tests see only the shell.
-vi.mock("../items/sections/HomePage", async () => (await import("./testPages")).pageStubs)
-vi.mock("../items/sections/SectionPage", async () => (await import("./testPages")).pageStubs)
+vi.mock("../items/home/HomePage", async () => (await import("./testPages")).pageStubs)
+vi.mock("../items/home/SectionPage", async () => (await import("./testPages")).pageStubs)
 vi.mock("../items/item/ItemPage", async () => (await import("./testPages")).pageStubs)
 vi.mock("../items/tags/TagPage", async () => (await import("./testPages")).pageStubs)
 vi.mock("../items/journal/JournalPage", async () => (await import("./testPages")).pageStubs)

@@ -1,25 +1,15 @@
-// The navigation's entries: the twelve sections, then the service pages.
-import ArchitectureOutlined from "@mui/icons-material/ArchitectureOutlined"
+// The navigation's entries: the sections, as the item-type registry lists
+// them, then the service pages.
 import BadgeOutlined from "@mui/icons-material/BadgeOutlined"
-import ChecklistOutlined from "@mui/icons-material/ChecklistOutlined"
 import DeleteOutline from "@mui/icons-material/DeleteOutline"
-import DescriptionOutlined from "@mui/icons-material/DescriptionOutlined"
-import EventOutlined from "@mui/icons-material/EventOutlined"
-import ForumOutlined from "@mui/icons-material/ForumOutlined"
 import HistoryOutlined from "@mui/icons-material/HistoryOutlined"
-import MailOutline from "@mui/icons-material/MailOutline"
-import PeopleAltOutlined from "@mui/icons-material/PeopleAltOutlined"
-import PlaceOutlined from "@mui/icons-material/PlaceOutlined"
-import SaveOutlined from "@mui/icons-material/SaveOutlined"
-import SellOutlined from "@mui/icons-material/SellOutlined"
 import SettingsSuggestOutlined from "@mui/icons-material/SettingsSuggestOutlined"
-import TaskAltOutlined from "@mui/icons-material/TaskAltOutlined"
 import VisibilityOffOutlined from "@mui/icons-material/VisibilityOffOutlined"
 import type { SvgIconProps } from "@mui/material/SvgIcon"
 import type { ComponentType } from "react"
-import type { SectionType } from "../data/itemTypes"
-import { SpacesIcon } from "../components/icons/SpacesIcon"
 import { UsersIcon } from "../components/icons/UsersIcon"
+import type { SectionType } from "../data/itemTypes"
+import { sectionTypes } from "../items/registry"
 
 export type NavIcon = ComponentType<SvgIconProps>
 
@@ -32,21 +22,7 @@ export interface NavEntry {
   type?: SectionType
 }
 
-// i18n-keys: sections.*
-export const SECTION_ENTRIES: readonly NavEntry[] = [
-  { type: "task", route: "/tasks", labelKey: "sections.task", Icon: TaskAltOutlined },
-  { type: "event", route: "/events", labelKey: "sections.event", Icon: EventOutlined },
-  { type: "list", route: "/lists", labelKey: "sections.list", Icon: ChecklistOutlined },
-  { type: "note", route: "/notes", labelKey: "sections.note", Icon: DescriptionOutlined },
-  { type: "file", route: "/files", labelKey: "sections.file", Icon: SaveOutlined },
-  { type: "project", route: "/projects", labelKey: "sections.project", Icon: ArchitectureOutlined },
-  { type: "space", route: "/spaces", labelKey: "sections.space", Icon: SpacesIcon },
-  { type: "place", route: "/places", labelKey: "sections.place", Icon: PlaceOutlined },
-  { type: "contact", route: "/contacts", labelKey: "sections.contact", Icon: PeopleAltOutlined },
-  { type: "chat", route: "/chats", labelKey: "sections.chat", Icon: ForumOutlined },
-  { type: "mail", route: "/mail", labelKey: "sections.mail", Icon: MailOutline },
-  { type: "tag", route: "/tags", labelKey: "sections.tag", Icon: SellOutlined },
-]
+export const SECTION_ENTRIES: readonly NavEntry[] = sectionTypes().map((d) => ({ type: d.code, ...d.nav }))
 
 // i18n-keys: nav.*
 const SERVICE_ENTRIES: readonly NavEntry[] = [

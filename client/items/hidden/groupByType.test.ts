@@ -1,6 +1,8 @@
-import { beforeAll, describe, expect, it } from "vitest"
+import { beforeAll, describe, expect, it, vi } from "vitest"
 import { changeLanguage } from "../../i18n"
 import { groupByType, groupHeading } from "./groupByType"
+
+vi.mock("../../data/backend", () => ({ backend: {} }))
 
 beforeAll(() => changeLanguage("en"))
 

@@ -1,11 +1,10 @@
 // Rows of several types, grouped the way the navigation lists sections.
-import { SECTION_TYPES, typeName } from "../../data/itemTypes"
+import { typeName } from "../../data/itemTypes"
 import { t } from "../../i18n"
+import { sectionType, sectionTypes } from "../registry"
 
-/** The navigation's order of types; the files section lists folders before files. */
-export const GROUP_ORDER: readonly string[] = [
-  "task", "event", "list", "note", "folder", "file", "project", "space", "place", "contact", "chat", "mail", "tag",
-]
+/** The navigation's order of types, each with the codes it groups (the files section lists folders before files). */
+export const GROUP_ORDER: readonly string[] = sectionTypes().flatMap((d) => d.hideGroups ?? [d.code])
 
 export interface TypeGroup<R> {
   type: string
@@ -37,9 +36,9 @@ export function groupByType<R extends { type: string; title?: string | null }>(r
   return groups.sort((a, b) => rank(a.type) - rank(b.type) || (a.type < b.type ? -1 : a.type > b.type ? 1 : 0))
 }
 
-// i18n-keys: sections.*
 /** A group's heading: the section's name for section types, else the type's own name. */
 export function groupHeading(type: string): string {
   // "folder" has a place in the order but no section of its own name: it is named as a type.
-  return (SECTION_TYPES as readonly string[]).includes(type) ? t(`sections.${type}`) : typeName(type)
+  const section = sectionType(type)
+  return section ? t(section.nav.labelKey) : typeName(type)
 }

@@ -11,8 +11,8 @@ import { MarkerSetsProvider } from "../sections/ChangeMarkers"
 import { DropActionHost } from "../sections/DropActionHost"
 import { EmptyStrip } from "../sections/EmptyStrip"
 import { EmptyStripHost } from "../sections/EmptyStripHost"
-import { HOME_SECTIONS } from "../sections/sectionDefs"
 import { SectionView } from "../sections/SectionView"
+import { sectionTypes } from "../registry"
 
 export function HomePage() {
   const { t } = useI18n()
@@ -42,7 +42,7 @@ export function HomePage() {
         <EmptyStripHost>
           <DropActionHost>
             <Box data-home-cards sx={{ display: "flex", flexWrap: "wrap", alignItems: "flex-start", gap: 1.5 }}>
-              {HOME_SECTIONS.map((type, i) => (
+              {sectionTypes().map(({ code: type }, i) => (
                 <Box key={type} sx={{ flex: "1 1 340px", minWidth: 0, maxWidth: "100%", "&:has(> [data-empty])": { display: "none" } }}>
                   <SectionView type={type} home filter={filter} order={i} />
                 </Box>

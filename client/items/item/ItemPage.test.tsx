@@ -7,6 +7,12 @@ import { failure, fake, ok, resetFake, type Answer } from "../../testing/fakeBac
 import { HeaderProvider, useCurrentHeader } from "../../shell/HeaderProvider"
 
 vi.mock("../../data/backend", async () => ({ backend: (await import("../../testing/fakeBackend")).fake.backend }))
+// Procedures that have landed in the database, beyond those the client counts as ready.
+const landed = vi.hoisted(() => new Set<string>())
+vi.mock("../../data/pendingProcedures", async (importOriginal) => {
+  const real = await importOriginal<typeof import("../../data/pendingProcedures")>()
+  return { ...real, isProcedureReady: (name: string) => landed.has(name) || real.isProcedureReady(name) }
+})
 vi.mock("../../session/SessionProvider", () => ({
   useSession: () => ({ session: { user: { id: "u1", email: "u1@example.com" } }, loading: false, recovery: false }),
 }))
@@ -77,6 +83,7 @@ const item = (type: string, title: string | null, version = 1) => ({
 })
 
 beforeEach(() => {
+  landed.clear()
   resetFake()
   changeLanguage("en")
   header = null
@@ -121,7 +128,8 @@ describe("ItemPage", () => {
     mount()
     await waitFor(() => expect(crumbLabels()).toEqual(["kelvoria", "Trips"]))
     expect(header?.onHide).toBeUndefined()
-    fireEvent.click(within(screen.getByTestId("title-editor")).getByRole("button", { name: "Edit" }))
+    // The editor is its own chunk: it comes a moment after the crumbs.
+    fireEvent.click(within(await screen.findByTestId("title-editor")).getByRole("button", { name: "Edit" }))
     fireEvent.change(screen.getByRole("textbox", { name: "Title" }), { target: { value: "Trips 2026" } })
     await waitFor(() => expect(crumbLabels()).toEqual(["kelvoria", "Trips 2026"]))
     fireEvent.click(screen.getByRole("button", { name: "Discard changes" }))
@@ -158,6 +166,7 @@ describe("ItemPage", () => {
   })
 
   it("a direct chat is named after the other person and counts as read", async () => {
+    for (const name of ["get_chat", "mark_chat_read"]) landed.add(name)
     serve({
       item: item("chat", null),
       chat: { kind: "direct", title: null, other_name: "Bob", other_accepted: false },
@@ -165,5 +174,16 @@ describe("ItemPage", () => {
     mount()
     await waitFor(() => expect(crumbLabels()).toEqual(["kelvoria", "Chats", "Bob"]))
     await waitFor(() => expect(fake.callsOf("mark_chat_read")).toEqual([{ p_chat: ID }]))
+  })
+
+  it("reads nothing the database lacks: no chat, no mark as read, no mentions", async () => {
+    serve({
+      item: item("chat", "Team"),
+      chat: { kind: "direct", title: null, other_name: "Bob", other_accepted: false },
+    })
+    mount()
+    await waitFor(() => expect(crumbLabels()).toEqual(["kelvoria", "Chats", "(untitled)"]))
+    await waitFor(() => expect(fake.callsOf("mark_item_seen")).toHaveLength(1))
+    expect([fake.callsOf("get_chat"), fake.callsOf("mark_chat_read"), fake.callsOf("mentions_of")]).toEqual([[], [], []])
   })
 })

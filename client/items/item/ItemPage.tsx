@@ -12,13 +12,15 @@ import { errorMessage } from "../../components/errorText"
 import type { Item } from "../../data/items"
 import type { AccessLevel } from "../../data/levels"
 import { itemQuery, levelsQuery } from "../../data/queries"
-import { invalidateEverything, invalidateKeys, queryKey } from "../../data/queryKeys"
+import { invalidateEverything, invalidateKeys } from "../../data/queryKeys"
 import { useI18n } from "../../i18n"
 import { useHeader, type Crumb } from "../../shell/HeaderProvider"
 import { HideDialog } from "../hidden/HideDialog"
 import { useHiddenSet } from "../hidden/hiddenSet"
 import { TrashDialog } from "../hidden/TrashDialog"
-import { readHostCounts } from "../sections/sectionDefs"
+import { hostCountsQuery } from "../sections/hostCounts"
+import { isProcedureReady } from "../../data/pendingProcedures"
+import { itemTypeOf } from "../registry"
 import type { PageMenu } from "./editorProps"
 import { ItemEditor } from "./ItemEditor"
 import { ItemPanels } from "./ItemPanels"
@@ -81,11 +83,14 @@ function ItemView({ item, level, countsIn, mentions, isHidden }: ItemViewProps) 
   const [showHidden, setShowHidden] = useState(false)
   const [dialog, setDialog] = useState<Dialog>(null)
   const isChat = item.type === "chat"
-  const chat = useQuery({ ...chatQuery(item.id), enabled: isChat })
+  // The type's own reads, once the database has them.
+  const reads = new Set((itemTypeOf(item.type)?.page.reads ?? []).filter((r) => isProcedureReady(r)))
+  const chat = useQuery({ ...chatQuery(item.id), enabled: isChat && reads.has("get_chat") })
+  const marksRead = isChat && reads.has("mark_chat_read")
 
   // A chat opened here counts as read.
   useEffect(() => {
-    if (!isChat) return
+    if (!marksRead) return
     markChatRead(item.id).then(
       () => {
         void invalidateKeys(client, "chats")
@@ -93,7 +98,7 @@ function ItemView({ item, level, countsIn, mentions, isHidden }: ItemViewProps) 
       },
       () => {},
     )
-  }, [isChat, item.id, client])
+  }, [marksRead, item.id, client])
 
   const name = itemCrumbName(item, liveTitle, chat.data, t)
   const crumb = sectionCrumb(item.type)
@@ -222,8 +227,8 @@ function ItemPageFor({ id }: { id: string }) {
   // Everything the page needs is asked for at once; only the chat waits for the type.
   const item = useQuery(itemQuery(id))
   const levels = useQuery(levelsQuery([id]))
-  const counts = useQuery({ queryKey: queryKey("hostCounts", id), queryFn: () => readHostCounts(id) })
-  const mentions = useQuery(mentionsQuery(id))
+  const counts = useQuery(hostCountsQuery(id))
+  const mentions = useQuery({ ...mentionsQuery(id), enabled: isProcedureReady("mentions_of") })
   const hidden = useHiddenSet()
   useSeenMarking(id, item.data?.version)
 

@@ -3,12 +3,12 @@ import Box from "@mui/material/Box"
 import { MarkerSetsProvider } from "../sections/ChangeMarkers"
 import { EmptyStrip } from "../sections/EmptyStrip"
 import { EmptyStripHost } from "../sections/EmptyStripHost"
-import type { HostRef } from "../sections/SectionPanel"
+import type { HostRef } from "../sections/sectionProps"
 import { ShowAllScope } from "../sections/ShowAllScope"
 import { HostPanel } from "../links/HostPanel"
 import type { MentionRow } from "./itemReads"
 import { MentionsPanel } from "./MentionsPanel"
-import { PANEL_ORDER } from "./pageRules"
+import { panelOrder } from "./pageRules"
 
 export interface ItemPanelsProps {
   host: HostRef
@@ -22,7 +22,7 @@ export function ItemPanels({ host, showHidden, mentions }: ItemPanelsProps) {
       <MarkerSetsProvider>
         <EmptyStripHost>
           <Box data-testid="item-panels" sx={{ display: "flex", flexDirection: "column", gap: 1.5 }}>
-            {PANEL_ORDER.map((type, i) => (
+            {panelOrder().map((type, i) => (
               <HostPanel key={type} type={type} host={host} order={i} />
             ))}
             {mentions.length > 0 && <MentionsPanel rows={mentions} />}

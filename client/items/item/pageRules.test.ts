@@ -1,6 +1,8 @@
-import { beforeAll, describe, expect, it } from "vitest"
+import { beforeAll, describe, expect, it, vi } from "vitest"
 import { changeLanguage, t } from "../../i18n"
 import { itemCrumbName, sectionCrumb, sectionRouteOf, showsEditButton, showsHideButton, type ChatRecord } from "./pageRules"
+
+vi.mock("../../data/backend", () => ({ backend: {} }))
 
 beforeAll(() => changeLanguage("en"))
 

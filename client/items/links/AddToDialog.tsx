@@ -7,12 +7,12 @@ import DialogContent from "@mui/material/DialogContent"
 import DialogTitle from "@mui/material/DialogTitle"
 import { useState, type ReactNode } from "react"
 import { userErrorText } from "../../components/errorText"
-import { TypeIcon, typeName } from "../../data/itemTypes"
+import { typeName } from "../../data/itemTypes"
+import { TypeIcon } from "../registry/TypeIcon"
 import { useToast } from "../../components/ToastHost"
 import { useI18n } from "../../i18n"
 import { AppDialog } from "../../shell/AppDialog"
-import { SECTION_COMPONENTS } from "../sections/panels"
-import type { LinkHost, LinkPanel } from "./linkRules"
+import type { LinkHost, LinkPanel, PickerProps } from "./linkRules"
 
 const MARK = "\u0000"
 
@@ -39,16 +39,17 @@ export interface AddToDialogProps {
   titleKey: string
   /** Ids shown as already added. */
   exclude: ReadonlySet<string>
+  /** The panel's section in picker mode. */
+  picker: (p: PickerProps) => ReactNode
   /** Links the picked item; the dialog closes when it succeeds. */
   attach: (id: string, type: string) => Promise<void>
   onClose: () => void
 }
 
-export function AddToDialog({ panel, host, titleKey, exclude, attach, onClose }: AddToDialogProps) {
+export function AddToDialog({ panel, host, titleKey, exclude, picker, attach, onClose }: AddToDialogProps) {
   const { t } = useI18n()
   const toast = useToast()
   const [busy, setBusy] = useState(false)
-  const Picker = SECTION_COMPONENTS[panel]
   const untitledFiles = panel === "file" && !(host.name && host.name.trim() !== "")
 
   const pick = async (id: string, type: string) => {
@@ -70,7 +71,7 @@ export function AddToDialog({ panel, host, titleKey, exclude, attach, onClose }:
         {untitledFiles ? t("common.add") : withTarget(t(titleKey, { target: MARK }), host)}
       </DialogTitle>
       <DialogContent dividers sx={{ p: 1 }}>
-        <Picker pick={(id, type) => void pick(id, type)} exclude={exclude} />
+        {picker({ pick: (id, type) => void pick(id, type), exclude })}
       </DialogContent>
       <DialogActions>
         <Button onClick={onClose}>{t("sec.common.close")}</Button>

@@ -15,7 +15,7 @@ import type { TreeNode, TreeRow } from "../../data/trees"
 import { useI18n } from "../../i18n"
 import type { HostRowParts } from "../sections/ItemTree"
 import type { AddButton } from "../sections/SectionCard"
-import { SECTION_DEFS } from "../sections/sectionDefs"
+import { invalidateSection, offeredPlan } from "../registry"
 import { AddToDialog } from "./AddToDialog"
 import {
   alreadyLinked,
@@ -26,6 +26,7 @@ import {
   unlinkRule,
   type LinkHost,
   type LinkPlan,
+  type PickerProps,
 } from "./linkRules"
 import { panelTexts } from "./panelTexts"
 import { RelationIcons } from "./RelationIcons"
@@ -49,9 +50,15 @@ const NO_IDS: readonly string[] = []
 
 /**
  * The links of a panel of type `panel` on `host`; null outside host mode and
- * for panels whose links are their own type's business.
+ * for panels whose links are their own type's business. `picker` draws the
+ * panel's section for the add dialog. Only plans whose procedures exist are offered.
  */
-export function useHostLinks(panel: string, host: LinkHost | undefined, rows: readonly TreeRow[]): HostLinks | null {
+export function useHostLinks(
+  panel: string,
+  host: LinkHost | undefined,
+  rows: readonly TreeRow[],
+  picker: (p: PickerProps) => ReactNode,
+): HostLinks | null {
   const { t } = useI18n()
   const toast = useToast()
   const client = useQueryClient()
@@ -65,7 +72,7 @@ export function useHostLinks(panel: string, host: LinkHost | undefined, rows: re
   // host's counts, and its relations (a row's remaining kinds decide the next unlink).
   const refresh = useCallback(async () => {
     if (!host || !isLinkPanel(panel)) return
-    await Promise.all([SECTION_DEFS[panel].invalidate(client), invalidateKeys(client, "hostRelations", host.id)])
+    await Promise.all([invalidateSection(client, panel), invalidateKeys(client, "hostRelations", host.id)])
   }, [client, host, panel])
 
   const relationData = relations.data
@@ -92,11 +99,11 @@ export function useHostLinks(panel: string, host: LinkHost | undefined, rows: re
       end: (node) => {
         if (node.rel_kind) {
           const rel = removableRelation(listOf(node))
-          const plan = rel ? unlinkRule(panel, host, { id: node.id, type: node.type, title: node.title }, rel) : null
+          const plan = rel ? offeredPlan(unlinkRule(panel, host, { id: node.id, type: node.type, title: node.title }, rel)) : null
           if (!plan) return null
           return button(t("ui.tree.unlink"), <LinkOffOutlined fontSize="small" />, () => setUnlinking({ name: node.title, plan }), "unlink")
         }
-        const plan = attachRule(panel, host, { id: node.id, type: node.type, title: node.title })
+        const plan = offeredPlan(attachRule(panel, host, { id: node.id, type: node.type, title: node.title }))
         if (!plan) return null
         return button(
           t("ui.tree.attach"),
@@ -115,7 +122,8 @@ export function useHostLinks(panel: string, host: LinkHost | undefined, rows: re
 
   if (!active || !host || !isLinkPanel(panel)) return null
   const texts = panelTexts(panel)!
-  const addButton: AddButton | null = canAttach(panel, host)
+  const probe = { id: "", type: panel, title: "probe" }
+  const addButton: AddButton | null = canAttach(panel, host) && offeredPlan(attachRule(panel, host, probe))
     ? { key: "link", label: t(texts.add), icon: <AddOutlined fontSize="small" />, onClick: () => setAdding(true) }
     : null
 
@@ -127,8 +135,9 @@ export function useHostLinks(panel: string, host: LinkHost | undefined, rows: re
           host={host}
           titleKey={texts.addTo}
           exclude={alreadyLinked(panel, host.id, rows)}
+          picker={picker}
           attach={async (id, type) => {
-            const plan = attachRule(panel, host, { id, type })
+            const plan = offeredPlan(attachRule(panel, host, { id, type }))
             if (!plan) return
             await runLinkPlan(plan)
             void refresh()

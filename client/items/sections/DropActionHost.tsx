@@ -22,12 +22,12 @@ import Snackbar from "@mui/material/Snackbar"
 import Typography from "@mui/material/Typography"
 import { useQueryClient } from "@tanstack/react-query"
 import { createContext, useCallback, useContext, useId, useMemo, useState, type ReactNode } from "react"
-import { TypeIcon } from "../../data/itemTypes"
+import { TypeIcon } from "../registry/TypeIcon"
 import { errorMessage } from "../../components/errorText"
 import { invalidateEverything } from "../../data/queryKeys"
 import { useI18n } from "../../i18n"
 import { AppDialog } from "../../shell/AppDialog"
-import { dropActionText, dropActions, runDropAction, type DragItem, type DropAction, type StepRunner } from "./dropActions"
+import { dropActionText, offeredDrops, runDropAction, type DragItem, type DropAction, type StepRunner } from "./dropActions"
 
 /** Pixels the pointer travels with the button down before a drag starts. */
 export const DRAG_START_DISTANCE = 6
@@ -140,7 +140,7 @@ export function DropActionHost({ children, runStep }: { children?: ReactNode; ru
     const source = e.active.data.current as DragItem | undefined
     const target = e.over?.data.current as DragItem | undefined
     if (!source || !target) return
-    const actions = dropActions(source, target)
+    const actions = offeredDrops(source, target)
     if (actions.length === 0) return
     setPending({ source, target, actions })
   }, [])
@@ -190,7 +190,7 @@ export function useRowDrag(item: DragItem): RowDrag {
   const drag = useDraggable({ id, data: item })
   const drop = useDroppable({ id, data: item })
   const source = drop.active?.data.current as DragItem | undefined
-  const outlined = drop.isOver && source !== undefined && dropActions(source, item).length > 0
+  const outlined = drop.isOver && source !== undefined && offeredDrops(source, item).length > 0
   return {
     setRowRef: drop.setNodeRef,
     setHandleRef: drag.setNodeRef,

@@ -3,7 +3,7 @@ import ButtonBase from "@mui/material/ButtonBase"
 import IconButton from "@mui/material/IconButton"
 import Tooltip from "@mui/material/Tooltip"
 import Typography from "@mui/material/Typography"
-import { TypeIcon } from "../../data/itemTypes"
+import { TypeIcon } from "../registry/TypeIcon"
 import { useEmptyChips, type EmptyChip } from "./EmptyStripHost"
 
 function Chip({ chip }: { chip: EmptyChip }) {

@@ -8,7 +8,7 @@ import { useTheme } from "@mui/material/styles"
 import useMediaQuery from "@mui/material/useMediaQuery"
 import { useEffect, useId, useLayoutEffect, useRef, useState, type ReactNode } from "react"
 import { Link as RouterLink } from "react-router"
-import { TypeIcon } from "../../data/itemTypes"
+import { TypeIcon } from "../registry/TypeIcon"
 import { useInDialog } from "../../shell/AppDialog"
 import { BAR_HEIGHT, SAFE_TOP } from "../../shell/layoutSizes"
 import { useEmptyStrip } from "./EmptyStripHost"
@@ -105,7 +105,8 @@ export function SectionCard({
   const sticky = !inDialog
   const { sentinel, stuck } = useStuck(sticky, wide ? BAR_HEIGHT.sm : BAR_HEIGHT.xs)
   const hasButtons = addButtons.length > 0
-  useChip(empty && hasButtons, type, title, order, addButtons)
+  // Cards inside a dialog keep their chips out of the page's strip below it.
+  useChip(empty && hasButtons && !inDialog, type, title, order, addButtons)
 
   // The title keeps its room; in a narrow card the controls wrap below it.
   const heading = (

@@ -3,7 +3,7 @@ import { describe, expect, it, vi } from "vitest"
 const answer = vi.hoisted(() => ({ rows: [] as { type: string; cnt: unknown }[] }))
 vi.mock("../../data/backend", () => ({ backend: { rpc: async () => ({ data: answer.rows, error: null }) } }))
 
-import { hostCountOf, readHostCounts, SECTION_DEFS } from "../sections/sectionDefs"
+import { hostCountOf, readHostCounts } from "./hostCounts"
 
 describe("host counts as the item page and its panels read them", () => {
   // backend rows, then the count of the files, notes and projects panels
@@ -19,9 +19,9 @@ describe("host counts as the item page and its panels read them", () => {
     answer.rows = rows
     const counts = await readHostCounts("h")
     expect([
-      hostCountOf(SECTION_DEFS.file, counts),
-      hostCountOf(SECTION_DEFS.note, counts),
-      hostCountOf(SECTION_DEFS.project, counts),
+      hostCountOf("file", counts),
+      hostCountOf("note", counts),
+      hostCountOf("project", counts),
     ]).toEqual([files, notes, projects])
   })
 })

@@ -8,7 +8,8 @@ import { DropChoiceDialog, type PendingDrop } from "./DropActionHost"
 import { dropActions } from "./dropActions"
 import { EmptyStrip } from "./EmptyStrip"
 import { EmptyStripHost } from "./EmptyStripHost"
-import { MailPanel, NotesPanel } from "./panels"
+import type { SectionProps } from "./sectionProps"
+import { SectionView } from "./SectionView"
 import { ShowAllScope } from "./ShowAllScope"
 
 // Whole trees of the component set render slowly on a busy machine.
@@ -52,6 +53,9 @@ function mount(children: ReactNode, client = new QueryClient({ defaultOptions: {
   )
   return client
 }
+
+const NotesPanel = (p: SectionProps) => <SectionView type="note" {...p} />
+const MailPanel = (p: SectionProps) => <SectionView type="mail" {...p} />
 
 const row = (id: string, title: string | null, item_type = "note", parents: string[] = []) => ({
   id,

@@ -1,0 +1,9 @@
+// The item-type registry, filled: consumers import from here.
+import "./allTypes"
+
+export * from "./itemType"
+export * from "./plans"
+export * from "./registry"
+export * from "./sectionQueries"
+export { TypeIcon } from "./TypeIcon"
+export { NameCreateDialog } from "./rows"
