@@ -1,5 +1,5 @@
 # kelvoria_asset_table(<target> <dir>): a static library holding every file under
-# <dir>, Brotli-compressed, as kelvoria::embedded_assets(). Re-generated when a file
+# <dir>, Brotli-compressed, as kelvoria::host::embedded_assets(). Re-generated when a file
 # is added, removed or changed.
 function(kelvoria_asset_table target dir)
   set(out "${CMAKE_CURRENT_BINARY_DIR}/${target}")

@@ -11,12 +11,12 @@
 #include <string_view>
 
 #include "gobject_ptr.hpp"
-#include "kelvoria/assets.hpp"
-#include "kelvoria/bridge.hpp"
-#include "kelvoria/serve.hpp"
+#include "kelvoria/host/assets.hpp"
+#include "kelvoria/host/bridge.hpp"
+#include "kelvoria/host/serve.hpp"
 #include "probe.hpp"
 
-namespace kelvoria::gtk {
+namespace kelvoria::host::gtk {
 
 namespace {
 
@@ -309,7 +309,7 @@ RunOptions parse_run_options(int argc, char** argv) {
 Result<int> run(const AppConfig& config, const RunOptions& options, int& argc, char**& argv) {
   g_set_prgname(config.product_name.c_str());
   g_set_application_name(config.window.title.c_str());
-  if (!gtk_init_check(&argc, &argv)) return Error{"cannot open a display"};
+  if (!gtk_init_check(&argc, &argv)) return fail(Error{"cannot open a display"});
 
   App app;
   app.config = &config;
@@ -317,7 +317,7 @@ Result<int> run(const AppConfig& config, const RunOptions& options, int& argc, c
   create_context(app);
   create_content_manager(app);
   create_window(app);
-  if (!app.view) return Error{"cannot create the web view"};
+  if (!app.view) return fail(Error{"cannot create the web view"});
   if (options.bench_first_paint) arm_first_paint_probe(app.view);
 
   webkit_web_view_load_uri(app.view, config.start_url().c_str());
@@ -326,4 +326,4 @@ Result<int> run(const AppConfig& config, const RunOptions& options, int& argc, c
   return 0;
 }
 
-}  // namespace kelvoria::gtk
+}  // namespace kelvoria::host::gtk

@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "kelvoria/config.hpp"
+#include "kelvoria/host/config.hpp"
 #include "kelvoria/result.hpp"
 
-namespace kelvoria::gtk {
+namespace kelvoria::host::gtk {
 
 struct RunOptions {
   bool automation = false;         // let WebKitWebDriver drive the window
@@ -19,4 +19,4 @@ RunOptions parse_run_options(int argc, char** argv);
 // platform cannot start (no display, no web view).
 Result<int> run(const AppConfig& config, const RunOptions& options, int& argc, char**& argv);
 
-}  // namespace kelvoria::gtk
+}  // namespace kelvoria::host::gtk

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-namespace kelvoria::gtk {
+namespace kelvoria::host::gtk {
 
 struct GObjectUnref {
   void operator()(gpointer p) const noexcept {
@@ -34,4 +34,4 @@ struct GErrorDeleter {
 };
 using GErrorPtr = std::unique_ptr<GError, GErrorDeleter>;
 
-}  // namespace kelvoria::gtk
+}  // namespace kelvoria::host::gtk

@@ -1,14 +1,14 @@
 // kelvoria desktop program (WebKitGTK).
 
 #include "app.hpp"
-#include "kelvoria/assets.hpp"
-#include "kelvoria/config_thread.hpp"
+#include "kelvoria/host/assets.hpp"
+#include "kelvoria/host/config_thread.hpp"
 
 int main(int argc, char** argv) {
-  const kelvoria::AppConfig config =
-      kelvoria::build_config_or_exit([] { return kelvoria::generate_context(kelvoria::embedded_assets()); });
-  const auto options = kelvoria::gtk::parse_run_options(argc, argv);
-  auto status = kelvoria::gtk::run(config, options, argc, argv);
-  if (!status) kelvoria::exit_run_failed(status.error().message);
+  const kelvoria::host::AppConfig config =
+      kelvoria::host::build_config_or_exit([] { return kelvoria::host::generate_context(kelvoria::host::embedded_assets()); });
+  const auto options = kelvoria::host::gtk::parse_run_options(argc, argv);
+  auto status = kelvoria::host::gtk::run(config, options, argc, argv);
+  if (!status) kelvoria::host::exit_run_failed(status.error().message);
   return *status;
 }

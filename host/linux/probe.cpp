@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace kelvoria::gtk {
+namespace kelvoria::host::gtk {
 
 namespace {
 
@@ -69,4 +69,4 @@ void arm_first_paint_probe(WebKitWebView* view) {
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
 }
 
-}  // namespace kelvoria::gtk
+}  // namespace kelvoria::host::gtk

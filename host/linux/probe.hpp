@@ -4,9 +4,9 @@
 
 #include <webkit2/webkit2.h>
 
-namespace kelvoria::gtk {
+namespace kelvoria::host::gtk {
 
 // Prints one line "first_paint_epoch_ms=… rss_kib=… rss_total_kib=…" on stdout.
 void arm_first_paint_probe(WebKitWebView* view);
 
-}  // namespace kelvoria::gtk
+}  // namespace kelvoria::host::gtk

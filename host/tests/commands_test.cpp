@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "kelvoria/bridge.hpp"
-#include "kelvoria/commands.hpp"
+#include "kelvoria/host/bridge.hpp"
+#include "kelvoria/host/commands.hpp"
 
-namespace kelvoria {
+namespace kelvoria::host {
 namespace {
 
 using nlohmann::json;
@@ -133,4 +133,4 @@ TEST(BridgeOrigin, OnlyTheAppsOwnPages) {
 }
 
 }  // namespace
-}  // namespace kelvoria
+}  // namespace kelvoria::host

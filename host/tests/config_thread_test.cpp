@@ -3,10 +3,10 @@
 
 #include <stdexcept>
 
-#include "kelvoria/assets.hpp"
-#include "kelvoria/config_thread.hpp"
+#include "kelvoria/host/assets.hpp"
+#include "kelvoria/host/config_thread.hpp"
 
-namespace kelvoria {
+namespace kelvoria::host {
 namespace {
 
 class ConfigThread : public ::testing::Test {
@@ -96,4 +96,4 @@ TEST_F(ConfigThread, RunFailureHasAFixedMessage) {
 }
 
 }  // namespace
-}  // namespace kelvoria
+}  // namespace kelvoria::host

@@ -8,12 +8,12 @@
 #include <sstream>
 #include <string>
 
-#include "kelvoria/assets.hpp"
-#include "kelvoria/serve.hpp"
+#include "kelvoria/host/assets.hpp"
+#include "kelvoria/host/serve.hpp"
 
 namespace fs = std::filesystem;
 
-namespace kelvoria {
+namespace kelvoria::host {
 namespace {
 
 std::string slurp(const fs::path& p) {
@@ -62,4 +62,4 @@ TEST(GeneratedTable, ServesThroughTheOrigin) {
 }
 
 }  // namespace
-}  // namespace kelvoria
+}  // namespace kelvoria::host

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "kelvoria/assets.hpp"
-#include "kelvoria/serve.hpp"
+#include "kelvoria/host/assets.hpp"
+#include "kelvoria/host/serve.hpp"
 
-namespace kelvoria {
+namespace kelvoria::host {
 namespace {
 
 const std::string kOrigin = "kelvoria://app";
@@ -214,4 +214,4 @@ INSTANTIATE_TEST_SUITE_P(Cases, RequestPath,
                                            PathCase{"", "index.html"}));
 
 }  // namespace
-}  // namespace kelvoria
+}  // namespace kelvoria::host

@@ -23,7 +23,7 @@
 #include "util/log.hpp"
 #include "util/strings.hpp"
 
-namespace kv {
+namespace kelvoria::gateway {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -255,4 +255,4 @@ int run(const Config& config) {
   return 0;
 }
 
-}  // namespace kv
+}  // namespace kelvoria::gateway

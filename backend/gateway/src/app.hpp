@@ -3,11 +3,11 @@
 #include "config.hpp"
 #include "http/types.hpp"
 
-namespace kv {
+namespace kelvoria::gateway {
 
 // Runs the gateway until SIGINT/SIGTERM; the process exit code.
 int run(const Config& config);
 // One request, start to end (CORS, keys, dispatch). Thread-safe.
 http::Response route(AppContext& app, const http::Request& req);
 
-}  // namespace kv
+}  // namespace kelvoria::gateway

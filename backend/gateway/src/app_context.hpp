@@ -8,7 +8,7 @@
 #include "pg/pool.hpp"
 #include "rest/schema_cache.hpp"
 
-namespace kv {
+namespace kelvoria::gateway {
 
 // What request handlers share; all members are safe to use from several
 // worker threads at once.
@@ -21,4 +21,4 @@ struct AppContext {
   auth::AuthService& auth;
 };
 
-}  // namespace kv
+}  // namespace kelvoria::gateway

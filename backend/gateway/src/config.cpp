@@ -5,7 +5,7 @@
 #include "http/cors.hpp"
 #include "util/strings.hpp"
 
-namespace kv {
+namespace kelvoria::gateway {
 
 std::string Config::base_url() const {
   std::string h = host == "0.0.0.0" || host.empty() ? "127.0.0.1" : host;
@@ -104,4 +104,4 @@ Result<Config, std::string> parse_config(int argc, char** argv) {
   return c;
 }
 
-}  // namespace kv
+}  // namespace kelvoria::gateway

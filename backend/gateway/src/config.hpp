@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "util/result.hpp"
+#include "kelvoria/result.hpp"
 
-namespace kv {
+namespace kelvoria::gateway {
 
 struct Config {
   std::filesystem::path data_dir;
@@ -33,4 +33,4 @@ struct Config {
 Result<Config, std::string> parse_config(int argc, char** argv);
 std::string usage();
 
-}  // namespace kv
+}  // namespace kelvoria::gateway

@@ -5,16 +5,16 @@
 #include "util/log.hpp"
 
 int main(int argc, char** argv) {
-  auto config = kv::parse_config(argc, argv);
+  auto config = kelvoria::gateway::parse_config(argc, argv);
   if (!config) {
     std::fputs(config.error().c_str(), stderr);
     std::fputs("\n", stderr);
     return 2;
   }
   try {
-    return kv::run(*config);
+    return kelvoria::gateway::run(*config);
   } catch (const std::exception& e) {
-    kv::log::error(std::string("fatal: ") + e.what());
+    kelvoria::gateway::log::error(std::string("fatal: ") + e.what());
     return 1;
   }
 }

@@ -3,7 +3,7 @@
 #include "auth/redirect.hpp"
 #include "http/cors.hpp"
 
-using namespace kv;
+using namespace kelvoria::gateway;
 
 namespace {
 const http::CorsPolicy kPolicy{{"kelvoria://app", "http://localhost:5173", "http://127.0.0.1:5173"}};

@@ -13,12 +13,12 @@ TEST(Errors, StatusFollowsSqlstate) {
       {"23502", false, 400}, {"25006", false, 405}, {"57014", false, 500}, {"08006", false, 503},
       {"53300", false, 503}, {"XX000", false, 500}, {"PT404", false, 404}, {"28000", false, 403},
   };
-  for (const auto& c : cases) EXPECT_EQ(kv::rest::status_for_sqlstate(c.sqlstate, c.anonymous), c.status) << c.sqlstate;
+  for (const auto& c : cases) EXPECT_EQ(kelvoria::gateway::rest::status_for_sqlstate(c.sqlstate, c.anonymous), c.status) << c.sqlstate;
 }
 
 TEST(Errors, RaisedMessageReachesTheBody) {
-  kv::pg::PgError e{"P0001", "STALE_VERSION: expected 3, found 4", "", "", ""};
-  auto r = kv::rest::to_response(kv::rest::from_pg(e, false));
+  kelvoria::gateway::pg::PgError e{"P0001", "STALE_VERSION: expected 3, found 4", "", "", ""};
+  auto r = kelvoria::gateway::rest::to_response(kelvoria::gateway::rest::from_pg(e, false));
   EXPECT_EQ(r.status, 400);
   auto body = nlohmann::json::parse(r.body);
   EXPECT_EQ(body["message"], "STALE_VERSION: expected 3, found 4");

@@ -4,32 +4,34 @@
 #include "auth/jwt.hpp"
 #include "crypto/crypto.hpp"
 
-using kv::auth::JwtError;
+using namespace kelvoria::gateway;
+
+using auth::JwtError;
 using nlohmann::json;
 
 namespace {
 const std::string kSecret = "a-test-secret-that-is-long-enough-0123456789";
 constexpr std::int64_t kNow = 1'700'000'000;
 
-std::string b64(const std::string& s) { return kv::crypto::base64url_encode(s); }
+std::string b64(const std::string& s) { return crypto::base64url_encode(s); }
 
 std::string hand_made(const std::string& header, const std::string& payload, const std::string& key) {
   std::string input = b64(header) + "." + b64(payload);
-  return input + "." + b64(kv::crypto::hmac_sha256(key, input));
+  return input + "." + b64(crypto::hmac_sha256(key, input));
 }
 }  // namespace
 
 TEST(Jwt, SignedTokenVerifiesAndKeepsClaims) {
   json claims = {{"sub", "u1"}, {"role", "authenticated"}, {"exp", kNow + 60}, {"email", "a@b.c"}};
-  auto token = kv::auth::sign_hs256(claims, kSecret);
-  auto r = kv::auth::verify_hs256(token, kSecret, kNow);
+  auto token = auth::sign_hs256(claims, kSecret);
+  auto r = auth::verify_hs256(token, kSecret, kNow);
   ASSERT_TRUE(r.ok());
   EXPECT_EQ((*r)["sub"], "u1");
   EXPECT_EQ((*r)["email"], "a@b.c");
 }
 
 TEST(Jwt, RefusesBadTokens) {
-  std::string good = kv::auth::sign_hs256({{"role", "anon"}, {"exp", kNow + 60}}, kSecret);
+  std::string good = auth::sign_hs256({{"role", "anon"}, {"exp", kNow + 60}}, kSecret);
   std::string payload = R"({"role":"service_role","exp":)" + std::to_string(kNow + 60) + "}";
   std::string tampered = good;
   tampered[good.find('.') + 3] = tampered[good.find('.') + 3] == 'A' ? 'B' : 'A';
@@ -38,11 +40,11 @@ TEST(Jwt, RefusesBadTokens) {
     std::string token;
     JwtError expected;
   } cases[] = {
-      {"expired", kv::auth::sign_hs256({{"exp", kNow - 1}}, kSecret), JwtError::expired},
-      {"expires this second", kv::auth::sign_hs256({{"exp", kNow}}, kSecret), JwtError::expired},
-      {"no exp", kv::auth::sign_hs256({{"role", "anon"}}, kSecret), JwtError::missing_expiry},
-      {"exp is text", kv::auth::sign_hs256({{"exp", "9999999999"}}, kSecret), JwtError::missing_expiry},
-      {"other secret", kv::auth::sign_hs256({{"exp", kNow + 60}}, "another-secret-another-secret-0123"),
+      {"expired", auth::sign_hs256({{"exp", kNow - 1}}, kSecret), JwtError::expired},
+      {"expires this second", auth::sign_hs256({{"exp", kNow}}, kSecret), JwtError::expired},
+      {"no exp", auth::sign_hs256({{"role", "anon"}}, kSecret), JwtError::missing_expiry},
+      {"exp is text", auth::sign_hs256({{"exp", "9999999999"}}, kSecret), JwtError::missing_expiry},
+      {"other secret", auth::sign_hs256({{"exp", kNow + 60}}, "another-secret-another-secret-0123"),
        JwtError::bad_signature},
       {"payload changed", tampered, JwtError::bad_signature},
       {"alg none, no signature", b64(R"({"alg":"none","typ":"JWT"})") + "." + b64(payload) + ".",
@@ -61,34 +63,34 @@ TEST(Jwt, RefusesBadTokens) {
       {"huge", std::string(20000, 'a'), JwtError::malformed},
   };
   for (const auto& c : cases) {
-    auto r = kv::auth::verify_hs256(c.token, kSecret, kNow);
+    auto r = auth::verify_hs256(c.token, kSecret, kNow);
     ASSERT_FALSE(r.ok()) << c.name;
     EXPECT_EQ(r.error(), c.expected) << c.name;
   }
 }
 
 TEST(Identity, DecidesRoleFromKeyAndToken) {
-  kv::auth::KeySet keys{"sb_publishable_test", kSecret};
-  auto user_token = kv::auth::sign_hs256(
+  auth::KeySet keys{"sb_publishable_test", kSecret};
+  auto user_token = auth::sign_hs256(
       {{"sub", "11111111-1111-1111-1111-111111111111"}, {"role", "authenticated"}, {"exp", kNow + 60},
        {"session_id", "s1"}},
       kSecret);
-  auto anon_key = kv::auth::sign_hs256({{"role", "anon"}, {"exp", kNow + 60}}, kSecret);
-  auto service_key = kv::auth::sign_hs256({{"role", "service_role"}, {"exp", kNow + 60}}, kSecret);
-  auto postgres_token = kv::auth::sign_hs256({{"role", "postgres"}, {"exp", kNow + 60}}, kSecret);
-  auto expired = kv::auth::sign_hs256({{"role", "authenticated"}, {"sub", "x"}, {"exp", kNow - 5}}, kSecret);
-  auto no_sub = kv::auth::sign_hs256({{"role", "authenticated"}, {"exp", kNow + 60}}, kSecret);
+  auto anon_key = auth::sign_hs256({{"role", "anon"}, {"exp", kNow + 60}}, kSecret);
+  auto service_key = auth::sign_hs256({{"role", "service_role"}, {"exp", kNow + 60}}, kSecret);
+  auto postgres_token = auth::sign_hs256({{"role", "postgres"}, {"exp", kNow + 60}}, kSecret);
+  auto expired = auth::sign_hs256({{"role", "authenticated"}, {"sub", "x"}, {"exp", kNow - 5}}, kSecret);
+  auto no_sub = auth::sign_hs256({{"role", "authenticated"}, {"exp", kNow + 60}}, kSecret);
 
   struct Case {
     const char* name;
     const char* apikey;  // nullptr: header absent
     std::string authorization;
     bool ok;
-    kv::auth::Role role;
-    kv::auth::IdentityError error;
+    auth::Role role;
+    auth::IdentityError error;
   };
-  using R = kv::auth::Role;
-  using E = kv::auth::IdentityError;
+  using R = auth::Role;
+  using E = auth::IdentityError;
   std::string pk = keys.publishable_key;
   Case cases[] = {
       {"publishable key alone", pk.c_str(), "", true, R::anon, E::no_api_key},
@@ -107,10 +109,10 @@ TEST(Identity, DecidesRoleFromKeyAndToken) {
       {"authenticated without sub", pk.c_str(), "Bearer " + no_sub, false, R::anon, E::invalid_token},
   };
   for (const auto& c : cases) {
-    kv::http::Request req;
+    http::Request req;
     if (c.apikey) req.headers.emplace_back("apikey", c.apikey);
     if (!c.authorization.empty()) req.headers.emplace_back("authorization", c.authorization);
-    auto r = kv::auth::identify(req, keys, kNow);
+    auto r = auth::identify(req, keys, kNow);
     ASSERT_EQ(r.ok(), c.ok) << c.name;
     if (c.ok) {
       EXPECT_EQ(r->role, c.role) << c.name;
@@ -121,19 +123,19 @@ TEST(Identity, DecidesRoleFromKeyAndToken) {
 }
 
 TEST(Identity, EmptyPublishableKeyNeverMatches) {
-  kv::auth::KeySet keys{"", kSecret};
-  kv::http::Request req;
+  auth::KeySet keys{"", kSecret};
+  http::Request req;
   req.headers.emplace_back("apikey", "");
-  EXPECT_FALSE(kv::auth::identify(req, keys, kNow).ok());
+  EXPECT_FALSE(auth::identify(req, keys, kNow).ok());
 }
 
 TEST(Base64Url, RoundTripsAndRejectsNonCanonical) {
   for (const std::string& s : std::vector<std::string>{"", "f", "fo", "foo", "foob", "fooba", "foobar", std::string("\0\xff\x10", 3)}) {
-    auto enc = kv::crypto::base64url_encode(s);
+    auto enc = crypto::base64url_encode(s);
     EXPECT_EQ(enc.find('='), std::string::npos);
-    auto dec = kv::crypto::base64url_decode(enc);
+    auto dec = crypto::base64url_decode(enc);
     ASSERT_TRUE(dec.has_value());
     EXPECT_EQ(*dec, s);
   }
-  for (const char* bad : {"a", "ab=c", "a+b/", "Zh"}) EXPECT_FALSE(kv::crypto::base64url_decode(bad).has_value()) << bad;
+  for (const char* bad : {"a", "ab=c", "a+b/", "Zh"}) EXPECT_FALSE(crypto::base64url_decode(bad).has_value()) << bad;
 }

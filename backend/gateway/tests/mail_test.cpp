@@ -15,6 +15,8 @@
 #include "mail/outbox.hpp"
 #include "mail/smtp.hpp"
 
+using namespace kelvoria::gateway;
+
 namespace asio = boost::asio;
 using asio::ip::tcp;
 
@@ -75,7 +77,7 @@ struct FakeRelay {
 TEST(Smtp, DeliversWithDotStuffing) {
   FakeRelay relay;
   relay.serve();
-  std::string err = kv::mail::smtp_send("127.0.0.1", relay.port(), "kelvoria <from@example.com>", "to@example.com",
+  std::string err = mail::smtp_send("127.0.0.1", relay.port(), "kelvoria <from@example.com>", "to@example.com",
                                         "Subject: x\r\n\r\nline one\r\n.hidden line\r\n.\r\nend");
   relay.thread.join();
   EXPECT_EQ(err, "");
@@ -91,16 +93,16 @@ TEST(Smtp, ReportsARefusal) {
   FakeRelay relay;
   relay.refuse_rcpt = true;
   relay.serve();
-  std::string err = kv::mail::smtp_send("127.0.0.1", relay.port(), "from@example.com", "nobody@example.com", "x");
+  std::string err = mail::smtp_send("127.0.0.1", relay.port(), "from@example.com", "nobody@example.com", "x");
   relay.thread.join();
   EXPECT_NE(err, "");
 }
 
 TEST(Outbox, WritesPrivateFilesAndListsThem) {
-  auto dir = std::filesystem::temp_directory_path() / ("kv-outbox-" + std::to_string(::getpid()));
+  auto dir = std::filesystem::temp_directory_path() / ("kelvoria-outbox-" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
   {
-    kv::mail::Mailer mailer(dir, "kelvoria <no-reply@kelvoria.local>", std::nullopt);
+    mail::Mailer mailer(dir, "kelvoria <no-reply@kelvoria.local>", std::nullopt);
     EXPECT_TRUE(mailer.send({"a@example.com", "Reset", "text with http://x/link", {"http://x/link"}}));
     EXPECT_FALSE(mailer.send({"a@example.com\r\nBcc: b@example.com", "Reset", "t", {}}));
     EXPECT_FALSE(mailer.send({"a@example.com", "Subject\r\nBcc: b@example.com", "t", {}}));

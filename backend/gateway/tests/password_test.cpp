@@ -2,7 +2,9 @@
 
 #include "crypto/password.hpp"
 
-using namespace kv::crypto;
+using namespace kelvoria::gateway;
+
+using namespace kelvoria::gateway::crypto;
 
 TEST(Password, HashVerifiesOnlyTheSamePassword) {
   auto h = hash_password("correct horse", 4);

@@ -2,7 +2,9 @@
 
 #include "rest/query_parser.hpp"
 
-using namespace kv::rest;
+using namespace kelvoria::gateway;
+
+using namespace kelvoria::gateway::rest;
 
 TEST(ParseSelect, AcceptsColumnsStarAndAliases) {
   auto s = parse_select("id,title:t_title,*, type");
@@ -109,7 +111,7 @@ TEST(ParseLogic, RefusesBrokenOrAbusiveTrees) {
 }
 
 TEST(ParseReadQuery, CollectsEveryPart) {
-  kv::http::QueryParams params = {{"select", "id,title"}, {"id", "in.(1,2)"}, {"or", "(a.eq.1,b.eq.2)"},
+  http::QueryParams params = {{"select", "id,title"}, {"id", "in.(1,2)"}, {"or", "(a.eq.1,b.eq.2)"},
                                   {"order", "title.desc"}, {"limit", "10"},   {"offset", "20"}};
   auto q = parse_read_query(params);
   ASSERT_TRUE(q.ok());
@@ -119,7 +121,7 @@ TEST(ParseReadQuery, CollectsEveryPart) {
   EXPECT_EQ(q->limit, 10);
   EXPECT_EQ(q->offset, 20);
 
-  const kv::http::QueryParams bad[] = {
+  const http::QueryParams bad[] = {
       {{"limit", "-1"}}, {{"limit", "ten"}}, {{"offset", "1e3"}}, {{"items.limit", "1"}},
       {{"id", "eq"}},    {{"or", "a.eq.1"}}, {{"select", "x(y)"}},
   };

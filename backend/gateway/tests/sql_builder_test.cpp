@@ -3,14 +3,16 @@
 #include "rest/query_parser.hpp"
 #include "rest/sql_builder.hpp"
 
-using namespace kv::rest;
+using namespace kelvoria::gateway;
+
+using namespace kelvoria::gateway::rest;
 
 namespace {
 TableInfo items() {
   return {"items", {{"id", "uuid"}, {"title", "text"}, {"type", "text"}, {"weird \"name", "text"}}};
 }
 
-std::string sql_for(const kv::http::QueryParams& params, kv::pg::Params* out = nullptr) {
+std::string sql_for(const http::QueryParams& params, pg::Params* out = nullptr) {
   auto q = parse_read_query(params);
   EXPECT_TRUE(q.ok());
   auto b = build_read(items(), *q, false, false);
@@ -22,7 +24,7 @@ std::string sql_for(const kv::http::QueryParams& params, kv::pg::Params* out = n
 }  // namespace
 
 TEST(BuildRead, ValuesTravelAsParametersOnly) {
-  kv::pg::Params params;
+  pg::Params params;
   std::string hostile = "x'; drop table items; --";
   auto sql = sql_for({{"title", "eq." + hostile}, {"id", "in.(" + hostile + ",b)"}}, &params);
   EXPECT_EQ(sql.find("drop table"), std::string::npos);
@@ -41,7 +43,7 @@ TEST(BuildRead, IdentifiersComeFromTheCatalogueQuoted) {
 }
 
 TEST(BuildRead, UnknownColumnsAreRefusedWhereverTheyAppear) {
-  const kv::http::QueryParams cases[] = {
+  const http::QueryParams cases[] = {
       {{"select", "id,secret"}},
       {{"secret", "eq.1"}},
       {{"order", "secret.asc"}},

@@ -1,4 +1,4 @@
-#include "kelvoria/assets.hpp"
+#include "kelvoria/host/assets.hpp"
 
 #include <brotli/decode.h>
 #include <brotli/encode.h>
@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-namespace kelvoria {
+namespace kelvoria::host {
 
 Result<std::string> Asset::decompress() const {
   std::string out(plain_size, '\0');
@@ -14,10 +14,10 @@ Result<std::string> Asset::decompress() const {
   auto* dst = reinterpret_cast<std::uint8_t*>(out.data());
   const auto status = BrotliDecoderDecompress(compressed.size(), compressed.data(), &decoded, dst);
   if (status != BROTLI_DECODER_RESULT_SUCCESS) {
-    return Error{"cannot decompress asset " + std::string(path)};
+    return fail(Error{"cannot decompress asset " + std::string(path)});
   }
   if (decoded != plain_size) {
-    return Error{"asset " + std::string(path) + " has the wrong size"};
+    return fail(Error{"asset " + std::string(path) + " has the wrong size"});
   }
   return out;
 }
@@ -78,4 +78,4 @@ std::optional<Asset> AssetTable::find(std::string_view path) const {
   return *it;
 }
 
-}  // namespace kelvoria
+}  // namespace kelvoria::host

@@ -1,6 +1,6 @@
-#include "kelvoria/bridge.hpp"
+#include "kelvoria/host/bridge.hpp"
 
-namespace kelvoria {
+namespace kelvoria::host {
 
 std::string bridge_script(std::string_view channel) {
   // Page globals are captured now, at document start, so later page code cannot
@@ -66,4 +66,4 @@ bool is_own_origin(std::string_view page_url, std::string_view origin) {
   return next == '/' || next == '?' || next == '#';
 }
 
-}  // namespace kelvoria
+}  // namespace kelvoria::host

@@ -1,9 +1,9 @@
-#include "kelvoria/commands.hpp"
+#include "kelvoria/host/commands.hpp"
 
 #include <cstdint>
 #include <optional>
 
-namespace kelvoria {
+namespace kelvoria::host {
 
 namespace {
 
@@ -45,4 +45,4 @@ CommandResult handle_command(std::string_view name, const nlohmann::json& args, 
   return {CommandResult::Status::handled, nullptr, {}};
 }
 
-}  // namespace kelvoria
+}  // namespace kelvoria::host

@@ -1,8 +1,8 @@
-#include "kelvoria/config.hpp"
+#include "kelvoria/host/config.hpp"
 
-#include "kelvoria/assets.hpp"
+#include "kelvoria/host/assets.hpp"
 
-namespace kelvoria {
+namespace kelvoria::host {
 
 AppConfig generate_context(const AssetTable& assets) {
   AppConfig c;
@@ -25,4 +25,4 @@ AppConfig generate_context(const AssetTable& assets) {
   return c;
 }
 
-}  // namespace kelvoria
+}  // namespace kelvoria::host

@@ -1,4 +1,4 @@
-#include "kelvoria/config_thread.hpp"
+#include "kelvoria/host/config_thread.hpp"
 
 #include <pthread.h>
 
@@ -7,7 +7,7 @@
 #include <cstring>
 #include <exception>
 
-namespace kelvoria {
+namespace kelvoria::host {
 
 namespace {
 
@@ -80,4 +80,4 @@ void exit_run_failed(const std::string& detail) {
   die("error while running the kelvoria application: " + detail);
 }
 
-}  // namespace kelvoria
+}  // namespace kelvoria::host

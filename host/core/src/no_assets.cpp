@@ -1,11 +1,11 @@
 // The asset table of builds made without the client's files.
-#include "kelvoria/assets.hpp"
+#include "kelvoria/host/assets.hpp"
 
-namespace kelvoria {
+namespace kelvoria::host {
 
 const AssetTable& embedded_assets() {
   static const AssetTable table;
   return table;
 }
 
-}  // namespace kelvoria
+}  // namespace kelvoria::host

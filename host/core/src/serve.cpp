@@ -1,9 +1,9 @@
-#include "kelvoria/serve.hpp"
+#include "kelvoria/host/serve.hpp"
 
 #include <array>
 #include <optional>
 
-namespace kelvoria {
+namespace kelvoria::host {
 
 const std::string* Response::header(std::string_view name) const {
   for (const auto& [key, value] : headers) {
@@ -188,4 +188,4 @@ Response respond(const AssetTable& assets, std::string_view url, std::string_vie
   return r;
 }
 
-}  // namespace kelvoria
+}  // namespace kelvoria::host

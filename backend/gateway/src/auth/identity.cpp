@@ -4,7 +4,7 @@
 #include "crypto/crypto.hpp"
 #include "util/strings.hpp"
 
-namespace kv::auth {
+namespace kelvoria::gateway::auth {
 
 const char* role_name(Role r) {
   switch (r) {
@@ -82,4 +82,4 @@ Result<Caller, IdentityError> identify(const http::Request& req, const KeySet& k
   return c;
 }
 
-}  // namespace kv::auth
+}  // namespace kelvoria::gateway::auth

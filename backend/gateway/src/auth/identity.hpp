@@ -4,9 +4,9 @@
 #include <string>
 
 #include "http/types.hpp"
-#include "util/result.hpp"
+#include "kelvoria/result.hpp"
 
-namespace kv::auth {
+namespace kelvoria::gateway::auth {
 
 enum class Role { anon, authenticated, service_role };
 const char* role_name(Role r);
@@ -32,4 +32,4 @@ struct KeySet {
 Result<Caller, IdentityError> identify(const http::Request& req, const KeySet& keys, std::int64_t now);
 std::string bearer_token(const http::Request& req);
 
-}  // namespace kv::auth
+}  // namespace kelvoria::gateway::auth

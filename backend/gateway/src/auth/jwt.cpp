@@ -2,7 +2,7 @@
 
 #include "crypto/crypto.hpp"
 
-namespace kv::auth {
+namespace kelvoria::gateway::auth {
 
 const char* describe(JwtError e) {
   switch (e) {
@@ -53,4 +53,4 @@ Result<nlohmann::json, JwtError> verify_hs256(std::string_view token, std::strin
   return payload;
 }
 
-}  // namespace kv::auth
+}  // namespace kelvoria::gateway::auth

@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "util/result.hpp"
+#include "kelvoria/result.hpp"
 
-namespace kv::auth {
+namespace kelvoria::gateway::auth {
 
 enum class JwtError { malformed, unsupported_algorithm, bad_signature, expired, missing_expiry };
 const char* describe(JwtError e);
@@ -15,4 +15,4 @@ std::string sign_hs256(const nlohmann::json& claims, std::string_view secret);
 // Accepts only HS256 with a valid signature and an `exp` in the future.
 Result<nlohmann::json, JwtError> verify_hs256(std::string_view token, std::string_view secret, std::int64_t now);
 
-}  // namespace kv::auth
+}  // namespace kelvoria::gateway::auth

@@ -5,7 +5,7 @@
 
 #include "util/strings.hpp"
 
-namespace kv::auth {
+namespace kelvoria::gateway::auth {
 
 std::string url_origin(std::string_view url) {
   for (unsigned char c : url) {
@@ -36,4 +36,4 @@ std::string safe_redirect(std::string_view requested, const std::vector<std::str
   return std::string(site_url);
 }
 
-}  // namespace kv::auth
+}  // namespace kelvoria::gateway::auth

@@ -3,7 +3,7 @@
 #include <string_view>
 #include <vector>
 
-namespace kv::auth {
+namespace kelvoria::gateway::auth {
 
 // The origin ("scheme://host[:port]") of an absolute URL, lower-cased; empty
 // when the text is not a plain absolute URL (relative, userinfo, control
@@ -14,4 +14,4 @@ std::string url_origin(std::string_view url);
 std::string safe_redirect(std::string_view requested, const std::vector<std::string>& allowed_origins,
                           std::string_view site_url);
 
-}  // namespace kv::auth
+}  // namespace kelvoria::gateway::auth

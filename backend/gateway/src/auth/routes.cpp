@@ -5,7 +5,7 @@
 #include "http/query.hpp"
 #include "util/strings.hpp"
 
-namespace kv::auth {
+namespace kelvoria::gateway::auth {
 
 namespace {
 
@@ -198,4 +198,4 @@ http::Response handle(AppContext& app, const http::Request& req, std::string_vie
   return error_response({404, "not_found", "Not found"});
 }
 
-}  // namespace kv::auth
+}  // namespace kelvoria::gateway::auth

@@ -4,9 +4,9 @@
 #include "app_context.hpp"
 #include "http/types.hpp"
 
-namespace kv::auth {
+namespace kelvoria::gateway::auth {
 
 // Everything below /auth/v1; `path` is the part after it ("signup", "token"...).
 http::Response handle(AppContext& app, const http::Request& req, std::string_view path);
 
-}  // namespace kv::auth
+}  // namespace kelvoria::gateway::auth

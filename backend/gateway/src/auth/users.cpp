@@ -10,7 +10,7 @@
 #include "util/log.hpp"
 #include "util/strings.hpp"
 
-namespace kv::auth {
+namespace kelvoria::gateway::auth {
 
 namespace {
 
@@ -471,4 +471,4 @@ std::string AuthService::failure_fragment() const {
          url_encode("Email link is invalid or has expired");
 }
 
-}  // namespace kv::auth
+}  // namespace kelvoria::gateway::auth

@@ -8,9 +8,9 @@
 #include "config.hpp"
 #include "mail/outbox.hpp"
 #include "pg/pool.hpp"
-#include "util/result.hpp"
+#include "kelvoria/result.hpp"
 
-namespace kv::auth {
+namespace kelvoria::gateway::auth {
 
 // An error in the shape the auth client parses: status, machine code, text.
 struct AuthError {
@@ -65,4 +65,4 @@ class AuthService {
 
 std::optional<std::string> normalize_email(std::string_view email);
 
-}  // namespace kv::auth
+}  // namespace kelvoria::gateway::auth

@@ -6,7 +6,7 @@
 
 #include "util/files.hpp"
 
-namespace kv::cluster {
+namespace kelvoria::gateway::cluster {
 
 namespace fs = std::filesystem;
 
@@ -150,4 +150,4 @@ std::string Cluster::conninfo(const std::string& extra) const {
   return c;
 }
 
-}  // namespace kv::cluster
+}  // namespace kelvoria::gateway::cluster

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "cluster/process.hpp"
-#include "util/result.hpp"
+#include "kelvoria/result.hpp"
 
-namespace kv::cluster {
+namespace kelvoria::gateway::cluster {
 
 // The PostgreSQL cluster inside a data directory: <data>/pg holds the
 // cluster and its Unix socket; nothing listens on TCP.
@@ -29,4 +29,4 @@ class Cluster {
   bool started_ = false;
 };
 
-}  // namespace kv::cluster
+}  // namespace kelvoria::gateway::cluster

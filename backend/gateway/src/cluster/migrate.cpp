@@ -9,7 +9,7 @@
 #include "util/files.hpp"
 #include "util/log.hpp"
 
-namespace kv::cluster {
+namespace kelvoria::gateway::cluster {
 
 namespace fs = std::filesystem;
 
@@ -83,4 +83,4 @@ Result<int, std::string> apply_migrations(pg::Connection& conn, const fs::path& 
   return count;
 }
 
-}  // namespace kv::cluster
+}  // namespace kelvoria::gateway::cluster

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "pg/connection.hpp"
-#include "util/result.hpp"
+#include "kelvoria/result.hpp"
 
-namespace kv::cluster {
+namespace kelvoria::gateway::cluster {
 
 // Every *.sql file of the directory, in lexical order, each as one implicit
 // transaction; they must be idempotent (they run on every start).
@@ -14,4 +14,4 @@ Result<int, std::string> apply_bootstrap(pg::Connection& conn, const std::filesy
 // each in its own transaction together with its record.
 Result<int, std::string> apply_migrations(pg::Connection& conn, const std::filesystem::path& dir);
 
-}  // namespace kv::cluster
+}  // namespace kelvoria::gateway::cluster

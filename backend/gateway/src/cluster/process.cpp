@@ -8,7 +8,7 @@
 
 #include <cerrno>
 
-namespace kv::cluster {
+namespace kelvoria::gateway::cluster {
 
 std::optional<Account> postgres_account_if_root() {
   if (::geteuid() != 0) return std::nullopt;
@@ -58,4 +58,4 @@ int run_program(const std::vector<std::string>& argv, const std::optional<Accoun
   return -1;
 }
 
-}  // namespace kv::cluster
+}  // namespace kelvoria::gateway::cluster

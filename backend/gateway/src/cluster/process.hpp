@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace kv::cluster {
+namespace kelvoria::gateway::cluster {
 
 // The account a child runs as: PostgreSQL refuses to run as root, so when we
 // are root the database runs as the unprivileged `postgres` user.
@@ -22,4 +22,4 @@ std::optional<Account> postgres_account_if_root();
 int run_program(const std::vector<std::string>& argv, const std::optional<Account>& as,
                 const std::filesystem::path& log);
 
-}  // namespace kv::cluster
+}  // namespace kelvoria::gateway::cluster

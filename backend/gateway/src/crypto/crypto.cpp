@@ -8,7 +8,7 @@
 
 #include <stdexcept>
 
-namespace kv::crypto {
+namespace kelvoria::gateway::crypto {
 
 std::string random_bytes(size_t n) {
   std::string out(n, '\0');
@@ -110,4 +110,4 @@ bool constant_time_equal(std::string_view a, std::string_view b) {
   return CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
-}  // namespace kv::crypto
+}  // namespace kelvoria::gateway::crypto

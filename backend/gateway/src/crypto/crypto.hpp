@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace kv::crypto {
+namespace kelvoria::gateway::crypto {
 
 // Bytes from the operating system's generator; throws when it fails, since
 // nothing secret may be made without it.
@@ -17,4 +17,4 @@ std::string base64url_encode(std::string_view data);
 std::optional<std::string> base64url_decode(std::string_view text);
 bool constant_time_equal(std::string_view a, std::string_view b);
 
-}  // namespace kv::crypto
+}  // namespace kelvoria::gateway::crypto

@@ -7,7 +7,7 @@
 
 #include "crypto/crypto.hpp"
 
-namespace kv::crypto {
+namespace kelvoria::gateway::crypto {
 
 std::optional<std::string> hash_password(std::string_view password, int cost) {
   // bcrypt reads at most 72 bytes and stops at NUL; callers refuse longer
@@ -37,4 +37,4 @@ bool verify_password(std::string_view password, std::string_view hash) {
   return constant_time_equal(out, hash);
 }
 
-}  // namespace kv::crypto
+}  // namespace kelvoria::gateway::crypto

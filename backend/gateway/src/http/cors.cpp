@@ -4,7 +4,7 @@
 
 #include "util/strings.hpp"
 
-namespace kv::http {
+namespace kelvoria::gateway::http {
 
 namespace {
 constexpr const char* kAllowedMethods = "GET, HEAD, POST, PUT, PATCH, DELETE, OPTIONS";
@@ -55,4 +55,4 @@ Headers cors_preflight(const CorsPolicy& policy, const std::string* origin, cons
   return out;
 }
 
-}  // namespace kv::http
+}  // namespace kelvoria::gateway::http

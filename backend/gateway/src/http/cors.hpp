@@ -5,7 +5,7 @@
 
 #include "http/types.hpp"
 
-namespace kv::http {
+namespace kelvoria::gateway::http {
 
 struct CorsPolicy {
   std::vector<std::string> origins;  // exact origins, e.g. "http://localhost:5173"
@@ -19,4 +19,4 @@ Headers cors_headers(const CorsPolicy& policy, const std::string* origin);
 Headers cors_preflight(const CorsPolicy& policy, const std::string* origin, const std::string* request_method);
 std::string normalize_origin(std::string_view origin);
 
-}  // namespace kv::http
+}  // namespace kelvoria::gateway::http

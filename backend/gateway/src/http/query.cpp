@@ -2,7 +2,7 @@
 
 #include "util/strings.hpp"
 
-namespace kv::http {
+namespace kelvoria::gateway::http {
 
 std::optional<QueryParams> parse_query(std::string_view query) {
   QueryParams out;
@@ -26,4 +26,4 @@ const std::string* find_param(const QueryParams& params, std::string_view key) {
   return nullptr;
 }
 
-}  // namespace kv::http
+}  // namespace kelvoria::gateway::http

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-namespace kv::http {
+namespace kelvoria::gateway::http {
 
 using QueryParams = std::vector<std::pair<std::string, std::string>>;
 
@@ -13,4 +13,4 @@ using QueryParams = std::vector<std::pair<std::string, std::string>>;
 std::optional<QueryParams> parse_query(std::string_view query);
 const std::string* find_param(const QueryParams& params, std::string_view key);
 
-}  // namespace kv::http
+}  // namespace kelvoria::gateway::http

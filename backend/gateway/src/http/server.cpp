@@ -13,7 +13,7 @@
 #include "util/log.hpp"
 #include "util/strings.hpp"
 
-namespace kv::http {
+namespace kelvoria::gateway::http {
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
@@ -261,4 +261,4 @@ void Server::stop() {
   });
 }
 
-}  // namespace kv::http
+}  // namespace kelvoria::gateway::http

@@ -9,7 +9,7 @@
 
 #include "http/types.hpp"
 
-namespace kv::http {
+namespace kelvoria::gateway::http {
 
 struct ServerLimits {
   size_t max_body = 10 * 1024 * 1024;    // larger bodies get 413
@@ -34,4 +34,4 @@ class Server {
   std::shared_ptr<State> state_;
 };
 
-}  // namespace kv::http
+}  // namespace kelvoria::gateway::http

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-namespace kv::http {
+namespace kelvoria::gateway::http {
 
 using Headers = std::vector<std::pair<std::string, std::string>>;
 
@@ -59,4 +59,4 @@ struct Response {
   }
 };
 
-}  // namespace kv::http
+}  // namespace kelvoria::gateway::http

@@ -9,7 +9,7 @@
 #include "util/files.hpp"
 #include "util/log.hpp"
 
-namespace kv::mail {
+namespace kelvoria::gateway::mail {
 
 namespace fs = std::filesystem;
 
@@ -101,4 +101,4 @@ void Mailer::relay_loop() {
   }
 }
 
-}  // namespace kv::mail
+}  // namespace kelvoria::gateway::mail

@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-namespace kv::mail {
+namespace kelvoria::gateway::mail {
 
 struct Message {
   std::string to;
@@ -48,4 +48,4 @@ class Mailer {
   std::thread worker_;
 };
 
-}  // namespace kv::mail
+}  // namespace kelvoria::gateway::mail

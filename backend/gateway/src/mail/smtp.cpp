@@ -10,7 +10,7 @@
 #include <boost/asio/write.hpp>
 #include <istream>
 
-namespace kv::mail {
+namespace kelvoria::gateway::mail {
 
 namespace asio = boost::asio;
 using asio::ip::tcp;
@@ -77,4 +77,4 @@ std::string smtp_send(const std::string& host, unsigned short port, const std::s
   }
 }
 
-}  // namespace kv::mail
+}  // namespace kelvoria::gateway::mail

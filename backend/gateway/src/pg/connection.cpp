@@ -1,6 +1,6 @@
 #include "pg/connection.hpp"
 
-namespace kv::pg {
+namespace kelvoria::gateway::pg {
 
 namespace {
 std::string field(const PGresult* r, int code) {
@@ -79,4 +79,4 @@ bool Connection::reset() {
   return healthy();
 }
 
-}  // namespace kv::pg
+}  // namespace kelvoria::gateway::pg

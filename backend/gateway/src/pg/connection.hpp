@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "util/result.hpp"
+#include "kelvoria/result.hpp"
 
-namespace kv::pg {
+namespace kelvoria::gateway::pg {
 
 struct PgError {
   std::string sqlstate;  // empty when the failure was not the server's
@@ -63,4 +63,4 @@ class Connection {
   PGconn* conn_;
 };
 
-}  // namespace kv::pg
+}  // namespace kelvoria::gateway::pg

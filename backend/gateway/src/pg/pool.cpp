@@ -1,6 +1,6 @@
 #include "pg/pool.hpp"
 
-namespace kv::pg {
+namespace kelvoria::gateway::pg {
 
 Pool::Pool(std::string conninfo, size_t size) : conninfo_(std::move(conninfo)), size_(size) {}
 
@@ -55,4 +55,4 @@ void Pool::close() {
   cv_.notify_all();
 }
 
-}  // namespace kv::pg
+}  // namespace kelvoria::gateway::pg

@@ -8,7 +8,7 @@
 
 #include "pg/connection.hpp"
 
-namespace kv::pg {
+namespace kelvoria::gateway::pg {
 
 // A few long-lived connections shared by the request workers.
 class Pool {
@@ -44,4 +44,4 @@ class Pool {
   std::condition_variable cv_;
 };
 
-}  // namespace kv::pg
+}  // namespace kelvoria::gateway::pg

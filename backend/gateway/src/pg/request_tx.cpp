@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace kv::pg {
+namespace kelvoria::gateway::pg {
 
 namespace {
 const char* kSetContext =
@@ -67,4 +67,4 @@ Result<PgResult, PgError> run_in_request_tx(Connection& conn, const RequestConte
   return statement_result;
 }
 
-}  // namespace kv::pg
+}  // namespace kelvoria::gateway::pg

@@ -3,7 +3,7 @@
 
 #include "pg/connection.hpp"
 
-namespace kv::pg {
+namespace kelvoria::gateway::pg {
 
 // Who is asking: the database role and the claims the SQL reads through
 // auth.uid(), auth.role() and auth.jwt().
@@ -21,4 +21,4 @@ struct RequestContext {
 Result<PgResult, PgError> run_in_request_tx(Connection& conn, const RequestContext& ctx, const std::string& sql,
                                             const Params& params);
 
-}  // namespace kv::pg
+}  // namespace kelvoria::gateway::pg

@@ -2,7 +2,7 @@
 
 #include "util/strings.hpp"
 
-namespace kv::rest {
+namespace kelvoria::gateway::rest {
 
 int status_for_sqlstate(const std::string& s, bool anonymous) {
   if (s.size() != 5) return 500;
@@ -52,4 +52,4 @@ http::Response to_response(const RestError& e) {
   return http::Response::json(e.status, body);
 }
 
-}  // namespace kv::rest
+}  // namespace kelvoria::gateway::rest

@@ -5,7 +5,7 @@
 #include "http/types.hpp"
 #include "pg/connection.hpp"
 
-namespace kv::rest {
+namespace kelvoria::gateway::rest {
 
 // The error object the REST client library reads: code, message, details, hint.
 struct RestError {
@@ -22,4 +22,4 @@ int status_for_sqlstate(const std::string& sqlstate, bool anonymous);
 RestError from_pg(const pg::PgError& e, bool anonymous);
 http::Response to_response(const RestError& e);
 
-}  // namespace kv::rest
+}  // namespace kelvoria::gateway::rest

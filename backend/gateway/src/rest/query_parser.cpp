@@ -2,7 +2,7 @@
 
 #include "util/strings.hpp"
 
-namespace kv::rest {
+namespace kelvoria::gateway::rest {
 
 namespace {
 
@@ -265,4 +265,4 @@ Result<ReadQuery, ParseError> parse_read_query(const http::QueryParams& params) 
   return q;
 }
 
-}  // namespace kv::rest
+}  // namespace kelvoria::gateway::rest

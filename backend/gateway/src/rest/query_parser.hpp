@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "http/query.hpp"
-#include "util/result.hpp"
+#include "kelvoria/result.hpp"
 
-namespace kv::rest {
+namespace kelvoria::gateway::rest {
 
 struct SelectItem {
   std::string column;  // "*" for every column
@@ -56,4 +56,4 @@ Result<FilterNode, ParseError> parse_filter(std::string column, std::string_view
 Result<FilterNode, ParseError> parse_logic(bool any_of, bool negated, std::string_view text);
 Result<ReadQuery, ParseError> parse_read_query(const http::QueryParams& params);
 
-}  // namespace kv::rest
+}  // namespace kelvoria::gateway::rest

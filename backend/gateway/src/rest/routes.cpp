@@ -8,7 +8,7 @@
 #include "rest/query_parser.hpp"
 #include "util/strings.hpp"
 
-namespace kv::rest {
+namespace kelvoria::gateway::rest {
 
 namespace {
 
@@ -226,4 +226,4 @@ http::Response handle(AppContext& app, const http::Request& req, std::string_vie
   return read_table(app, req, *name, caller, *shape);
 }
 
-}  // namespace kv::rest
+}  // namespace kelvoria::gateway::rest

@@ -5,7 +5,7 @@
 #include "auth/identity.hpp"
 #include "http/types.hpp"
 
-namespace kv::rest {
+namespace kelvoria::gateway::rest {
 
 // Everything below /rest/v1: "rpc/<function>" and "<table>".
 http::Response handle(AppContext& app, const http::Request& req, std::string_view path, const auth::Caller& caller);
@@ -14,4 +14,4 @@ http::Response handle(AppContext& app, const http::Request& req, std::string_vie
 // hostile bodies are refused before a parser recurses into them.
 int json_depth(std::string_view text);
 
-}  // namespace kv::rest
+}  // namespace kelvoria::gateway::rest

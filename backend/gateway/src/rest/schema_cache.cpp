@@ -2,7 +2,7 @@
 
 #include "util/log.hpp"
 
-namespace kv::rest {
+namespace kelvoria::gateway::rest {
 
 namespace {
 const char* kTablesSql = R"SQL(
@@ -140,4 +140,4 @@ std::vector<FunctionInfo> SchemaCache::functions(const std::string& name) {
   return {};
 }
 
-}  // namespace kv::rest
+}  // namespace kelvoria::gateway::rest

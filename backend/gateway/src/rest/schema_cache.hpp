@@ -9,7 +9,7 @@
 #include "pg/pool.hpp"
 #include "rest/sql_builder.hpp"
 
-namespace kv::rest {
+namespace kelvoria::gateway::rest {
 
 // Tables, views and functions of schema public, read from the catalogue.
 // Reloaded when a lookup misses (at most once a second), so functions added
@@ -32,4 +32,4 @@ class SchemaCache {
   std::chrono::steady_clock::time_point last_reload_{};
 };
 
-}  // namespace kv::rest
+}  // namespace kelvoria::gateway::rest

@@ -2,7 +2,7 @@
 
 #include "util/strings.hpp"
 
-namespace kv::rest {
+namespace kelvoria::gateway::rest {
 
 const Column* TableInfo::find(std::string_view column) const {
   for (const auto& c : columns)
@@ -222,4 +222,4 @@ BuiltQuery build_call(const FunctionInfo& fn, const std::set<std::string>& keys,
   return q;
 }
 
-}  // namespace kv::rest
+}  // namespace kelvoria::gateway::rest

@@ -10,7 +10,7 @@
 #include "rest/errors.hpp"
 #include "rest/query_parser.hpp"
 
-namespace kv::rest {
+namespace kelvoria::gateway::rest {
 
 struct Column {
   std::string name;
@@ -60,4 +60,4 @@ BuiltQuery build_call(const FunctionInfo& fn, const std::set<std::string>& keys,
 // '{"a","b\"c"}' for `= any($n)` comparisons.
 std::string array_literal(const std::vector<std::string>& items);
 
-}  // namespace kv::rest
+}  // namespace kelvoria::gateway::rest

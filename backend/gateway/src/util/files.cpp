@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace kv {
+namespace kelvoria::gateway {
 
 std::optional<std::string> read_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -45,4 +45,4 @@ bool write_file_atomic(const std::filesystem::path& path, std::string_view conte
   return true;
 }
 
-}  // namespace kv
+}  // namespace kelvoria::gateway

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <string>
 
-namespace kv::log {
+namespace kelvoria::gateway::log {
 namespace {
 std::mutex g_mutex;
 
@@ -33,4 +33,4 @@ void warn(std::string_view line) { write(stderr, "warn", line); }
 void error(std::string_view line) { write(stderr, "error", line); }
 void out(std::string_view line) { write(stdout, "", line); }
 
-}  // namespace kv::log
+}  // namespace kelvoria::gateway::log

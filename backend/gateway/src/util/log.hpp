@@ -3,7 +3,7 @@
 // keys, request bodies or query strings): only what identifies a request.
 #include <string_view>
 
-namespace kv::log {
+namespace kelvoria::gateway::log {
 
 void info(std::string_view line);
 void warn(std::string_view line);
@@ -11,4 +11,4 @@ void error(std::string_view line);
 // One line on stdout, flushed at once (start-up messages that scripts read).
 void out(std::string_view line);
 
-}  // namespace kv::log
+}  // namespace kelvoria::gateway::log

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <charconv>
 
-namespace kv {
+namespace kelvoria::gateway {
 
 std::string to_lower(std::string_view s) {
   std::string out(s);
@@ -140,4 +140,4 @@ std::string json_escape_for_log(std::string_view s) {
   return out;
 }
 
-}  // namespace kv
+}  // namespace kelvoria::gateway

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-namespace kv {
+namespace kelvoria::gateway {
 
 std::string to_lower(std::string_view s);
 std::string_view trim(std::string_view s);
@@ -21,4 +21,4 @@ bool valid_utf8(std::string_view s);
 std::optional<long long> parse_int(std::string_view s);
 std::string json_escape_for_log(std::string_view s);
 
-}  // namespace kv
+}  // namespace kelvoria::gateway

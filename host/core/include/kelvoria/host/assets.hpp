@@ -12,7 +12,7 @@
 
 #include "kelvoria/result.hpp"
 
-namespace kelvoria {
+namespace kelvoria::host {
 
 // One row of a generated table: the file's bytes are blob[offset, offset + stored_size).
 struct AssetRecord {
@@ -60,4 +60,4 @@ class AssetTable {
 // The table compiled into this executable (empty in builds without assets).
 const AssetTable& embedded_assets();
 
-}  // namespace kelvoria
+}  // namespace kelvoria::host

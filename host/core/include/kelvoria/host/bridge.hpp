@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "kelvoria/commands.hpp"
+#include "kelvoria/host/commands.hpp"
 
-namespace kelvoria {
+namespace kelvoria::host {
 
 inline constexpr std::string_view kBridgeChannel = "kelvoriaShell";
 
@@ -27,4 +27,4 @@ BridgeReply dispatch_bridge_message(std::string_view message, const SetWindowBg&
 // else are refused).
 bool is_own_origin(std::string_view page_url, std::string_view origin);
 
-}  // namespace kelvoria
+}  // namespace kelvoria::host

@@ -7,9 +7,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "kelvoria/config.hpp"
+#include "kelvoria/host/config.hpp"
 
-namespace kelvoria {
+namespace kelvoria::host {
 
 struct CommandResult {
   enum class Status { handled, rejected, not_handled };
@@ -25,4 +25,4 @@ using SetWindowBg = std::function<void(Rgba)>;
 // platform can answer them as unknown.
 CommandResult handle_command(std::string_view name, const nlohmann::json& args, const SetWindowBg& set_window_bg);
 
-}  // namespace kelvoria
+}  // namespace kelvoria::host

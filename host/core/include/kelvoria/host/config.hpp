@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-namespace kelvoria {
+namespace kelvoria::host {
 
 class AssetTable;
 
@@ -41,4 +41,4 @@ struct AppConfig {
 // Builds the configuration around the given asset table.
 AppConfig generate_context(const AssetTable& assets);
 
-}  // namespace kelvoria
+}  // namespace kelvoria::host

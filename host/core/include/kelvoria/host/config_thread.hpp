@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "kelvoria/config.hpp"
+#include "kelvoria/host/config.hpp"
 
-namespace kelvoria {
+namespace kelvoria::host {
 
 inline constexpr std::size_t kConfigStackSize = std::size_t{8} << 20;
 
@@ -31,4 +31,4 @@ AppConfig build_config_or_exit(const std::function<AppConfig()>& build,
 // The last words when the platform cannot run the application.
 [[noreturn]] void exit_run_failed(const std::string& detail);
 
-}  // namespace kelvoria
+}  // namespace kelvoria::host

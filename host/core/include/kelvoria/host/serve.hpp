@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "kelvoria/assets.hpp"
+#include "kelvoria/host/assets.hpp"
 
-namespace kelvoria {
+namespace kelvoria::host {
 
 struct Response {
   int status = 200;
@@ -35,4 +35,4 @@ std::string_view content_type_for(std::string_view path, std::span<const std::ui
 // route to the boot page.
 Response respond(const AssetTable& assets, std::string_view url, std::string_view origin);
 
-}  // namespace kelvoria
+}  // namespace kelvoria::host
