@@ -84,6 +84,18 @@ describe('errors', () => {
     expect(stale.error?.code).toBe('P0001')
   })
 
+  it('answers 404 with the message when an item is missing or belongs to someone else', async () => {
+    const other = await approvedAccount('rpc-other')
+    const hidden = (await other.client.rpc('create_item', { p_type: 'note', p_title: 'Not yours' })).data as string
+    for (const id of ['00000000-0000-0000-0000-000000000000', hidden]) {
+      const r = await user.client.rpc('update_item', { p_id: id, p_expected_version: null, p_title: 'x', p_body: null })
+      expect(r.data).toBeNull()
+      expect(r.status).toBe(404)
+      expect(r.error?.code).toBe('P0002')
+      expect(r.error?.message).toMatch(/^NOT_FOUND/)
+    }
+  })
+
   it.each([
     ['an unknown function', 'no_such_function', {}, 404, 'PGRST202'],
     ['an unknown argument', 'get_item', { p_id: '00000000-0000-0000-0000-000000000000', p_extra: 1 }, 404, 'PGRST202'],

@@ -10,8 +10,11 @@ int status_for_sqlstate(const std::string& s, bool anonymous) {
   if (s == "23503" || s == "23505") return 409;
   if (s == "25006") return 405;
   if (s == "42883" || s == "42P01") return 404;
+  if (s == "42P17") return 500;
   if (s == "42501") return anonymous ? 401 : 403;
   if (s == "P0001") return 400;
+  // The procedures' "no such item" (no_data_found), also for items the caller may not see.
+  if (s == "P0002") return 404;
   if (s == "53400") return 500;
   if (cls == "08" || cls == "53") return 503;
   if (cls == "0L" || cls == "0P" || cls == "28") return 403;
