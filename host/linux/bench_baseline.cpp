@@ -13,6 +13,8 @@
 #include "gobject_ptr.hpp"
 #include "probe.hpp"
 
+namespace gtk = kelvoria::host::gtk;
+
 namespace {
 
 constexpr const char* kScheme = "bench";
@@ -30,9 +32,9 @@ void serve_from_disk(WebKitURISchemeRequest* request, gpointer data) {
     g_error_free(error);
     return;
   }
-  kelvoria::host::gtk::GCharPtr type(g_content_type_guess(file.c_str(), nullptr, 0, nullptr));
-  kelvoria::host::gtk::GCharPtr mime(g_content_type_get_mime_type(type.get()));
-  auto stream = kelvoria::host::gtk::adopt(g_memory_input_stream_new_from_data(contents, static_cast<gssize>(length), g_free));
+  gtk::GCharPtr type(g_content_type_guess(file.c_str(), nullptr, 0, nullptr));
+  gtk::GCharPtr mime(g_content_type_get_mime_type(type.get()));
+  auto stream = gtk::adopt(g_memory_input_stream_new_from_data(contents, static_cast<gssize>(length), g_free));
   webkit_uri_scheme_request_finish(request, stream.get(), static_cast<gint64>(length), mime.get());
 }
 
@@ -57,7 +59,7 @@ int main(int argc, char** argv) {
   GtkWidget* view = webkit_web_view_new_with_context(context);
   gtk_container_add(GTK_CONTAINER(window), view);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
-  kelvoria::host::gtk::arm_first_paint_probe(WEBKIT_WEB_VIEW(view));
+  gtk::arm_first_paint_probe(WEBKIT_WEB_VIEW(view));
   const std::string url = from_disk ? std::string(kScheme) + "://app/index.html" : target;
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), url.c_str());
   gtk_widget_show_all(window);

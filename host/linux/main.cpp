@@ -5,10 +5,10 @@
 #include "kelvoria/host/config_thread.hpp"
 
 int main(int argc, char** argv) {
-  const kelvoria::host::AppConfig config =
-      kelvoria::host::build_config_or_exit([] { return kelvoria::host::generate_context(kelvoria::host::embedded_assets()); });
-  const auto options = kelvoria::host::gtk::parse_run_options(argc, argv);
-  auto status = kelvoria::host::gtk::run(config, options, argc, argv);
-  if (!status) kelvoria::host::exit_run_failed(status.error().message);
+  using namespace kelvoria::host;
+  const AppConfig config = build_config_or_exit([] { return generate_context(embedded_assets()); });
+  const auto options = gtk::parse_run_options(argc, argv);
+  auto status = gtk::run(config, options, argc, argv);
+  if (!status) exit_run_failed(status.error().message);
   return *status;
 }
