@@ -1,7 +1,14 @@
 // Kinds of links between items and which way a link points from one of its ends.
 
 export const RELATION_KINDS = [
-  "belongs_to", "connected_to", "located_at", "attending", "attached_to", "assigned", "tagged", "embedded_in",
+  "belongs_to",
+  "connected_to",
+  "located_at",
+  "attending",
+  "attached_to",
+  "assigned",
+  "tagged",
+  "embedded_in",
 ] as const
 export type RelationKind = (typeof RELATION_KINDS)[number]
 

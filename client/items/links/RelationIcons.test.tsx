@@ -12,7 +12,7 @@ import SyncAltOutlined from "@mui/icons-material/SyncAltOutlined"
 import { cleanup, render } from "@testing-library/react"
 import { afterEach, beforeAll, describe, expect, it, vi } from "vitest"
 import { changeLanguage } from "../../i18n"
-import { RelationIcon, RelationIcons, relationHoverKey, relationIcon } from "./RelationIcons"
+import { RelationIcons, relationHoverKey, relationIcon } from "./RelationIcons"
 import { relationList } from "./relationList"
 
 vi.mock("../../data/backend", () => ({ backend: {} }))
@@ -38,8 +38,20 @@ const cases: { kind: string | null; dir: "in" | "out" | null; key: string; text:
   { kind: "assigned", dir: "out", key: "misc.relation.assignee", text: "assignee", icon: AssignmentIndOutlined },
   { kind: "tagged", dir: "in", key: "misc.relation.tagged", text: "with this tag", icon: LocalOfferOutlined },
   { kind: "tagged", dir: "out", key: "misc.relation.tagged", text: "with this tag", icon: LocalOfferOutlined },
-  { kind: "embedded_in", dir: "in", key: "misc.relation.embedded", text: "embedded in text", icon: FormatQuoteOutlined },
-  { kind: "embedded_in", dir: "out", key: "misc.relation.embeddedHost", text: "embeds in text", icon: FormatQuoteOutlined },
+  {
+    kind: "embedded_in",
+    dir: "in",
+    key: "misc.relation.embedded",
+    text: "embedded in text",
+    icon: FormatQuoteOutlined,
+  },
+  {
+    kind: "embedded_in",
+    dir: "out",
+    key: "misc.relation.embeddedHost",
+    text: "embeds in text",
+    icon: FormatQuoteOutlined,
+  },
   { kind: "mentions", dir: "in", key: "misc.relation.other", text: "link", icon: LinkOutlined },
   { kind: "mentions", dir: "out", key: "misc.relation.other", text: "link", icon: LinkOutlined },
   { kind: "toString", dir: "out", key: "misc.relation.other", text: "link", icon: LinkOutlined },
@@ -50,12 +62,9 @@ describe("relation icons and their hover texts", () => {
   it.each(cases)("$kind $dir: $text", ({ kind, dir, key, text, icon }) => {
     expect(relationHoverKey(kind, dir)).toBe(key)
     expect(relationIcon(kind, dir)).toBe(icon)
-    // The same text on the single icon of a tree row and in a panel row's list.
-    const single = render(<RelationIcon kind={kind} dir={dir} />)
-    expect(single.container.querySelector("title")?.textContent).toBe(text)
     if (kind && dir) {
-      const list = render(<RelationIcons relations={[{ kind, dir }]} />)
-      expect(list.container.querySelector(`[data-relation="${kind}"]`)?.getAttribute("aria-label")).toBe(text)
+      const { container } = render(<RelationIcons relations={[{ kind, dir }]} />)
+      expect(container.querySelector(`[data-relation="${kind}"]`)?.getAttribute("aria-label")).toBe(text)
     }
   })
 })
@@ -72,7 +81,9 @@ describe("a panel row's icons", () => {
   })
 
   it("the project's own container, as the tree read gives it", () => {
-    const { container } = render(<RelationIcons relations={relationList(undefined, { rel_kind: "belongs_to", rel_dir: "in" })} />)
+    const { container } = render(
+      <RelationIcons relations={relationList(undefined, { rel_kind: "belongs_to", rel_dir: "in" })} />,
+    )
     expect(labels(container)).toEqual(["contains ↓"])
   })
 

@@ -12,7 +12,6 @@ import LocalOfferOutlined from "@mui/icons-material/LocalOfferOutlined"
 import PlaceOutlined from "@mui/icons-material/PlaceOutlined"
 import SyncAltOutlined from "@mui/icons-material/SyncAltOutlined"
 import Box from "@mui/material/Box"
-import type { SvgIconProps } from "@mui/material/SvgIcon"
 import Tooltip from "@mui/material/Tooltip"
 import type { RelationKind } from "../../data/relations"
 import { useI18n } from "../../i18n"
@@ -66,23 +65,16 @@ export function relationIcon(kind: string | null | undefined, dir: string | null
     : LinkOutlined
 }
 
-/** One relation icon, its hover text as its accessible name. */
-export function RelationIcon({
-  kind,
-  dir,
-  ...props
-}: { kind: string | null | undefined; dir: string | null | undefined } & SvgIconProps) {
-  const { t } = useI18n()
-  const Icon = relationIcon(kind, dir)
-  return <Icon titleAccess={t(relationHoverKey(kind, dir))} {...props} />
-}
-
 /** One icon per kind of link between a panel row and the host. */
 export function RelationIcons({ relations }: { relations: readonly RowRelation[] }) {
   const { t } = useI18n()
   if (relations.length === 0) return null
   return (
-    <Box component="span" data-relations={relations.map((r) => r.kind).join(" ")} sx={{ display: "inline-flex", gap: 0.25, flexShrink: 0 }}>
+    <Box
+      component="span"
+      data-relations={relations.map((r) => r.kind).join(" ")}
+      sx={{ display: "inline-flex", gap: 0.25, flexShrink: 0 }}
+    >
       {relations.map((r, i) => {
         const Icon = relationIcon(r.kind, r.dir)
         const label = t(relationHoverKey(r.kind, r.dir))

@@ -33,7 +33,7 @@ export async function readHostRelations(host: string, ids: readonly string[]): P
 export function hostRelationsQuery(host: string, ids: readonly string[]) {
   const key = queryKey("hostRelations", host, ids)
   // The key holds the ids sorted; read the same set it names.
-  const sorted = key[2] as readonly string[]
+  const sorted = key[2]
   return queryOptions({
     queryKey: key,
     queryFn: () => readHostRelations(host, sorted),
