@@ -50,7 +50,7 @@ function open() {
 }
 
 const dialog = () => within(screen.getByTestId("hide-dialog"))
-const hideButton = () => dialog().getByRole("button", { name: /^Hide \(/ }) as HTMLButtonElement
+const hideButton = () => dialog().getByRole<HTMLButtonElement>("button", { name: /^Hide \(/ })
 const rowOf = (id: string) => screen.getByTestId("hide-dialog").querySelector(`[data-hide-row="${id}"]`) as HTMLElement
 const checkedIds = () =>
   [...screen.getByTestId("hide-dialog").querySelectorAll('[data-hide-row][aria-checked="true"]')].map((e) =>
@@ -81,7 +81,7 @@ describe("HideDialog", () => {
     expect(hideButton().textContent).toBe("Hide (3)")
     fireEvent.click(hideButton())
     await waitFor(() => expect(onHidden).toHaveBeenCalledWith(true))
-    expect((fake.callsOf("hide_apply")[0]!.p_ids as string[]).sort()).toEqual([ITEM, "n1", "t1"].sort())
+    expect((fake.callsOf("hide_apply")[0].p_ids as string[]).sort()).toEqual([ITEM, "n1", "t1"].sort())
   })
 
   it("with only the item listed hides at most the item, and remembers the choice", async () => {
@@ -121,7 +121,7 @@ describe("HideDialog", () => {
     serve(ok(BUNDLE), ok(), { "hide.onlyItem": true })
     open()
     await waitFor(() => expect(hideButton().textContent).toBe("Hide (1)"))
-    expect((dialog().getByRole("switch") as HTMLInputElement).checked).toBe(true)
+    expect(dialog().getByRole<HTMLInputElement>("switch").checked).toBe(true)
   })
 
   it("a refused hide shows the message under the list and stays open", async () => {

@@ -40,7 +40,7 @@ describe("groupByType", () => {
 
   it("keeps every row, including two with the same title", () => {
     const groups = groupByType([row("note", "x", "1"), row("note", "x", "2")])
-    expect(groups[0]!.list.map((r) => r.id)).toEqual(["1", "2"])
+    expect(groups[0].list.map((r) => r.id)).toEqual(["1", "2"])
   })
 })
 

@@ -1,5 +1,5 @@
 // Rows of several types, grouped the way the navigation lists sections.
-import { typeName } from "../../data/itemTypes"
+import { typeName } from "../registry/typeNames"
 import { t } from "../../i18n"
 import { sectionType, sectionTypes } from "../registry"
 

@@ -113,7 +113,7 @@ describe("ItemPage", () => {
     expect(header?.onHide).toBeTypeOf("function")
     act(() => header!.onEdit!())
     const dialog = within(await screen.findByTestId("title-dialog"))
-    const save = dialog.getByRole("button", { name: "Save" }) as HTMLButtonElement
+    const save = dialog.getByRole<HTMLButtonElement>("button", { name: "Save" })
     const field = dialog.getByRole("textbox", { name: "Title" })
     // the same text, or spaces only, cannot be saved
     expect(save.disabled).toBe(true)

@@ -146,7 +146,7 @@ function ItemView({ item, level, countsIn, mentions, isHidden }: ItemViewProps) 
     setDialog(null)
     const route = sectionRouteOf(item.type)
     afterDialogEntry(() => {
-      navigate(route, { replace: true })
+      void navigate(route, { replace: true })
       void invalidateEverything(client)
     })
   }
@@ -183,7 +183,7 @@ function ItemView({ item, level, countsIn, mentions, isHidden }: ItemViewProps) 
           onClose={close}
           onHidden={(itself) => {
             setDialog(null)
-            if (itself) navigate("/")
+            if (itself) void navigate("/")
           }}
         />
       )}

@@ -4,7 +4,7 @@ import Box from "@mui/material/Box"
 import Paper from "@mui/material/Paper"
 import Typography from "@mui/material/Typography"
 import { useNavigate } from "react-router"
-import { pageTypeName } from "../../data/itemTypes"
+import { pageTypeName } from "../registry/typeNames"
 import { TypeIcon } from "../registry/TypeIcon"
 import { useI18n } from "../../i18n"
 import { useFormats } from "../../i18n/useFormats"
@@ -26,7 +26,7 @@ export function MentionsPanel({ rows }: { rows: readonly MentionRow[] }) {
         <Box
           key={m.message_id}
           role="link"
-          onClick={() => navigate(`/item/${m.anchor_id}`)}
+          onClick={() => void navigate(`/item/${m.anchor_id}`)}
           sx={{ px: 1.5, py: 1, borderTop: 1, borderColor: "divider", cursor: "pointer", "&:hover": { bgcolor: "action.hover" } }}
         >
           <Typography variant="body2" sx={{ overflowWrap: "anywhere", whiteSpace: "pre-wrap" }}>

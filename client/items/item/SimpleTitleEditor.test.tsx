@@ -43,8 +43,8 @@ function mount(title = "Recipes", version = 3) {
 }
 
 const card = () => within(screen.getByTestId("title-editor"))
-const button = (name: string) => card().getByRole("button", { name }) as HTMLButtonElement
-const field = () => card().getByRole("textbox", { name: "Title" }) as HTMLInputElement
+const button = (name: string) => card().getByRole<HTMLButtonElement>("button", { name })
+const field = () => card().getByRole<HTMLInputElement>("textbox", { name: "Title" })
 const edit = () => fireEvent.click(button("Edit"))
 const typeIn = (text: string) => fireEvent.change(field(), { target: { value: text } })
 const saves = () => fake.callsOf("update_item")

@@ -43,7 +43,7 @@ describe("TitleDialog", () => {
     fireEvent.click(dialog.getByRole("button", { name: "Save" }))
     await dialog.findByText("STALE_VERSION: expected 4, found 5")
     expect(onClose).not.toHaveBeenCalled()
-    expect((dialog.getByRole("textbox", { name: "Title" }) as HTMLInputElement).value).toBe("later")
+    expect(dialog.getByRole<HTMLInputElement>("textbox", { name: "Title" }).value).toBe("later")
   })
 
   it("the trash button hands over to the trash dialog", () => {
@@ -77,6 +77,6 @@ describe("TrashDialog", () => {
     fireEvent.click(dialog.getByRole("button", { name: "To trash" }))
     await dialog.findByText("FORBIDDEN: only owners can give up an item")
     expect(onTrashed).not.toHaveBeenCalled()
-    expect((dialog.getByRole("button", { name: "To trash" }) as HTMLButtonElement).disabled).toBe(false)
+    expect(dialog.getByRole<HTMLButtonElement>("button", { name: "To trash" }).disabled).toBe(false)
   })
 })

@@ -27,7 +27,7 @@ function show(plan: LinkPlan | null): string | null {
   const calls = plan.steps.map(
     (s) =>
       `${s.rpc}(${Object.entries(s.params)
-        .map(([k, v]) => `${k.replace(/^p_/, "")}=${v === null ? "null" : String(v)}`)
+        .map(([k, v]) => `${k.replace(/^p_/, "")}=${typeof v === "string" ? v : JSON.stringify(v)}`)
         .join(",")})`,
   )
   return (plan.mode === "together" ? "together " : "") + calls.join(" ; ")

@@ -93,7 +93,7 @@ export async function runLinkPlan(plan: LinkPlan, send: StepSender = sendStep): 
   }
   const results = await Promise.allSettled(plan.steps.map((s) => send(s)))
   const failed = results.filter((r): r is PromiseRejectedResult => r.status === "rejected")
-  if (failed.length === results.length && failed.length > 0) throw failed[0]!.reason
+  if (failed.length === results.length && failed.length > 0) throw failed[0].reason
 }
 
 /** What the add dialog shows as already added: the host, the linked rows, and for projects and spaces all their rows. */

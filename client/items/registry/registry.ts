@@ -89,5 +89,5 @@ export function typeIcon(code: string | null | undefined): SvgIconComponent | nu
   const d = itemTypeOf(code)
   if (d) return d.Icon
   if (isFolderType(code)) return FolderOutlined
-  return Object.prototype.hasOwnProperty.call(CARD_ICONS, code) ? CARD_ICONS[code]! : null
+  return Object.prototype.hasOwnProperty.call(CARD_ICONS, code) ? CARD_ICONS[code] : null
 }

@@ -81,7 +81,6 @@ function useChip(active: boolean, type: string, title: string, order: number, bu
       buttons: latest.current.map(({ key, label, icon }) => ({ key, label, icon })),
       press: (i) => latest.current[i]?.onClick(),
     })
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [active, type, title, order, signature, put, drop, id])
   useLayoutEffect(() => () => drop?.(id), [drop, id])
 }

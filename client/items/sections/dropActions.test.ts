@@ -174,9 +174,9 @@ describe("dropActions", () => {
     }
     expect(got).toHaveLength(1)
     const [a] = got
-    expect(a!.textKey).toBe(expected.key)
-    expect(a!.names).toEqual(expected.names)
-    expect(a!.steps.map((s) => [s.rpc, s.params])).toEqual(expected.steps)
+    expect(a.textKey).toBe(expected.key)
+    expect(a.names).toEqual(expected.names)
+    expect(a.steps.map((s) => [s.rpc, s.params])).toEqual(expected.steps)
   })
 
   it("never offers more than one action, for any pair of known types", () => {
@@ -199,7 +199,7 @@ describe("dropActionText", () => {
     ["the contact named first whichever was dragged", event, contact, "misc.dnd.invite:contact=«CONTACT»,event=«EVENT»"],
   ]
   it.each(cases)("%s", (_n, s, g, text) => {
-    expect(dropActionText(dropActions(s, g)[0]!, t)).toBe(text)
+    expect(dropActionText(dropActions(s, g)[0], t)).toBe(text)
   })
 })
 
@@ -211,7 +211,7 @@ describe("runDropAction", () => {
       done.push(step.rpc)
       if (step.rpc === "ensure_contact_item") throw { message: "FORBIDDEN: no" }
     })
-    await expect(runDropAction(a!, run)).rejects.toEqual({ message: "FORBIDDEN: no" })
+    await expect(runDropAction(a, run)).rejects.toEqual({ message: "FORBIDDEN: no" })
     expect(done).toEqual(["ensure_contact_item"])
   })
 
@@ -225,7 +225,7 @@ describe("runDropAction", () => {
         if (step.rpc === "ensure_contact_item") release = () => (log.push("end ensure"), resolve())
         else resolve()
       })
-    const p = runDropAction(a!, run)
+    const p = runDropAction(a, run)
     await Promise.resolve()
     expect(log).toEqual(["start ensure_contact_item"])
     release()

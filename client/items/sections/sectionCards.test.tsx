@@ -17,10 +17,10 @@ configure({ asyncUtilTimeout: 10_000 })
 vi.setConfig({ testTimeout: 60_000 })
 
 type Handler = (name: string, body: Record<string, unknown>) => unknown
-const fake = vi.hoisted(() => ({
-  handler: (() => []) as (name: string, body: Record<string, unknown>) => unknown,
-  calls: [] as string[],
-}))
+const fake = vi.hoisted(() => {
+  const handler: Handler = () => []
+  return { handler, calls: [] as string[] }
+})
 
 vi.mock("../../data/backend", () => ({
   backend: {

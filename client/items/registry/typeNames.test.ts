@@ -1,12 +1,12 @@
 import { beforeAll, describe, expect, it } from "vitest"
-import { changeLanguage } from "../i18n"
-import { displayTitle, isFolderType, pageTypeName, sectionTitle, typeName } from "./itemTypes"
-import { levelName } from "../components/LevelIcon"
+import { isFolderType } from "../../data/itemTypes"
+import { changeLanguage } from "../../i18n"
+import { levelName } from "../../components/LevelIcon"
+import { displayTitle, pageTypeName, sectionTitle, typeName } from "./typeNames"
 
 beforeAll(() => changeLanguage("en"))
 
 describe("item types", () => {
-  // The icon and section of each code are the registry's: see client/items/registry.
   const cases: { code: string; folder: boolean; name: string; page: string }[] = [
     { code: "note", folder: false, name: "note", page: "note" },
     { code: "mail", folder: false, name: "email", page: "email" },
