@@ -185,6 +185,8 @@ describe("last route", () => {
     { name: "a stored home stays home", start: "/", stored: "/", ends: "/", action: "POP" },
     { name: "nothing stored stays home", start: "/", stored: null, ends: "/", action: "POP" },
     { name: "a stored foreign address is not followed", start: "/", stored: "//evil.example/x", ends: "/", action: "POP" },
+    { name: "the boot page's own address returns to the stored one", start: "/index.html", stored: "/notes", ends: "/notes", action: "REPLACE" },
+    { name: "the boot page's own address with nothing stored ends home", start: "/index.html", stored: null, ends: "/", action: "REPLACE" },
   ]
   it.each(cases)("$name", async (c) => {
     if (c.stored !== null) localStorage.setItem("lastRoute:u1", c.stored)
