@@ -219,6 +219,38 @@ describe('the page of an item', { timeout: FLOW_TIMEOUT }, () => {
     expect(await relations('Garden', ['Soup'])).toEqual(['Soup:belongs_to'])
   })
 
+  it('a project inside another: below on the outer page, above a divider on its own; unlinking the outer one takes it out', async () => {
+    await create('project', 'Outer')
+    await create('project', 'Inner')
+    await put('Inner', 'Outer')
+    const rowsAndDivider = (scope: Locator) =>
+      scope
+        .locator('[data-row], hr')
+        .evaluateAll((els) => els.map((e) => (e.tagName === 'HR' ? '—' : e.querySelector('[data-title]')?.textContent)))
+    const relationText = (r: Locator) => r.locator('[data-relation="belongs_to"]').getAttribute('aria-label')
+
+    const outerPage = await openItem('Outer')
+    const onOuter = card(outerPage, 'project')
+    await row(onOuter, 'Inner').waitFor()
+    expect(await rowsAndDivider(onOuter)).toEqual(['Inner'])
+    expect(await relationText(row(onOuter, 'Inner'))).toBe('belongs to ↑')
+
+    const page = await openItem('Inner')
+    const projects = card(page, 'project')
+    const outer = row(projects, 'Outer')
+    await outer.waitFor()
+    expect(await rowsAndDivider(projects)).toEqual(['Outer', '—'])
+    expect(await relationText(outer)).toBe('contains ↓')
+
+    await outer.getByRole('button', { name: 'Unlink' }).click()
+    const dialog = page.getByTestId('unlink-dialog')
+    await dialog.getByRole('button', { name: 'Unlink' }).click()
+    await dialog.waitFor({ state: 'detached' })
+    await outer.waitFor({ state: 'detached' })
+    expect(await relations('Outer', ['Inner'])).toEqual([])
+    expect(await call<unknown[]>('get_item', { p_id: ids.Outer })).toHaveLength(1)
+  })
+
   it('hides a folder with its bundle, leaves for home, and restores it from its page', async () => {
     const page = await openItem('Kitchen')
     await page.getByTestId('item-title').filter({ hasText: 'Kitchen' }).waitFor()
