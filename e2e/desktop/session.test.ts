@@ -45,6 +45,7 @@ describe('desktop sign-in', () => {
   let driver: Driver | undefined
   let session: Session | undefined
   let webviewDir = ''
+  let danaId = ''
 
   const at = () => `/session/${session!.id}`
   const find = async (css: string): Promise<string> => {
@@ -61,6 +62,13 @@ describe('desktop sign-in', () => {
     return pixelAt(xvfb!.display, rect.x + 40, rect.y + 16)
   }
 
+  // The program itself, on the web-view data directory the driver hands it.
+  const startProgram = () =>
+    newSession(driver!.url, {
+      browserName: 'kelvoria',
+      'webkitgtk:browserOptions': { binary: HOST_BINARY, args: ['--automation'] },
+    })
+
   beforeAll(async () => {
     if (!existsSync(HOST_BINARY)) throw new Error(`${HOST_BINARY} is missing: run scripts/build.sh first`)
     const { port, key } = builtFor()
@@ -71,6 +79,7 @@ describe('desktop sign-in', () => {
     const dana = nodeClient(gateway)
     const signedUp = await dana.auth.signUp({ email: DANA.email, password: DANA.password, options: { data: { display_name: DANA.name } } })
     if (signedUp.error) throw signedUp.error
+    danaId = signedUp.data.user!.id
     const admin = nodeClient(gateway)
     const a = await admin.auth.signInWithPassword({ email: 'admin@kelvoria.local', password: adminPassword(gateway) })
     if (a.error) throw a.error
@@ -83,10 +92,7 @@ describe('desktop sign-in', () => {
     webviewDir = mkdtempSync(path.join(tmpdir(), 'kelvoria-desktop-session-'))
     xvfb = await startXvfb()
     driver = await startDriver({ ...process.env, DISPLAY: xvfb.display, NO_AT_BRIDGE: '1', KELVORIA_WEBVIEW_DATA_DIR: webviewDir })
-    session = await newSession(driver.url, {
-      browserName: 'kelvoria',
-      'webkitgtk:browserOptions': { binary: HOST_BINARY, args: ['--automation'] },
-    })
+    session = await startProgram()
   })
 
   afterAll(async () => {
@@ -123,5 +129,36 @@ describe('desktop sign-in', () => {
     await waitFor('the log-out button', clickLogOut, Boolean)
     await waitFor('the sign-in card again', visible('input[type=password]'), Boolean)
     expect(await session!.execute<string>('return window.__kvMarker')).toBe('still here')
+  })
+
+  test('a restart returns to the page the user left', async () => {
+    const path = () => session!.execute<string>('return location.pathname + location.search')
+    const stored = () => session!.execute<string | null>('return localStorage.getItem(arguments[0])', [`lastRoute:${danaId}`])
+    await command(driver!.url, 'POST', `${at()}/url`, { url: 'kelvoria://app/?lang=en' })
+    const shown = await waitFor(
+      'the sign-in card or the application',
+      () => session!.execute<string>(
+        `return document.querySelector('[data-testid=app-frame]') ? 'app'
+             : document.querySelector('input[type=password]') ? 'card' : ''`,
+      ),
+      Boolean,
+    )
+    if (shown === 'card') {
+      await typeInto('input[type=email]', DANA.email)
+      await typeInto('input[type=password]', `${DANA.password}\uE007`)
+      await waitFor('the application', visible('[data-testid=app-frame]'), Boolean)
+    }
+    await session!.execute(`document.querySelector('[data-nav-route="/notes"]').click()`)
+    await waitFor('the notes page to be remembered', stored, (v) => v === '/notes')
+
+    // Give the storage process a moment to write before the program is stopped.
+    await new Promise((r) => setTimeout(r, 1500))
+    await session!.close()
+    session = undefined
+    session = await startProgram()
+    // The window opens on the boot page's own address, and goes on to the page left.
+    await waitFor('the application', visible('[data-testid=app-frame]'), Boolean)
+    await waitFor('the notes page', path, (p) => p === '/notes')
+    expect(await stored()).toBe('/notes')
   })
 })
