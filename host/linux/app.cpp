@@ -31,25 +31,22 @@ struct App {
   GObjectPtr<WebKitUserContentManager> content;
 };
 
-GdkRGBA to_gdk(Rgba c) {
-  return GdkRGBA{c.r / 255.0, c.g / 255.0, c.b / 255.0, c.a / 255.0};
-}
+GdkRGBA to_gdk(Rgba c) { return GdkRGBA{c.r / 255.0, c.g / 255.0, c.b / 255.0, c.a / 255.0}; }
 
 // The window's own background, title bar included (GTK paints the window's background
 // only below its title bar, so the bar gets the same colour); the title and its
 // buttons switch between dark and light ink to stay readable on it.
 void apply_window_colour(App& app, Rgba c) {
-  const std::string rgb =
-      "rgb(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + ")";
+  const std::string rgb = "rgb(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + ")";
   const double luminance = 0.2126 * c.r + 0.7152 * c.g + 0.0722 * c.b;
   const std::string ink = luminance > 140 ? "rgba(0,0,0,0.8)" : "rgba(255,255,255,0.9)";
   const std::string window = "window#" + app.config->window.label;
   const std::string css = window + " { background-color: " + rgb + "; }\n" +
                           // the frame GTK draws around the window when nothing composites it
-                          window + ".solid-csd { box-shadow: inset 0 0 0 4px " + rgb + "; }\n" +
-                          window + " headerbar { background-image: none; background-color: " + rgb +
-                          "; border: none; box-shadow: none; color: " + ink + "; }\n" +
-                          window + " headerbar button { color: " + ink + "; }\n";
+                          window + ".solid-csd { box-shadow: inset 0 0 0 4px " + rgb + "; }\n" + window +
+                          " headerbar { background-image: none; background-color: " + rgb +
+                          "; border: none; box-shadow: none; color: " + ink + "; }\n" + window +
+                          " headerbar button { color: " + ink + "; }\n";
   // A failure leaves the previous colour in place; the command still succeeds.
   GError* error = nullptr;
   if (!gtk_css_provider_load_from_data(app.css.get(), css.c_str(), -1, &error)) g_clear_error(&error);
@@ -58,9 +55,7 @@ void apply_window_colour(App& app, Rgba c) {
 
 // --- asset serving on the app's scheme --------------------------------------
 
-const char* reason_phrase(int status) {
-  return status == 200 ? "OK" : status == 500 ? "Internal Server Error" : "";
-}
+const char* reason_phrase(int status) { return status == 200 ? "OK" : status == 500 ? "Internal Server Error" : ""; }
 
 void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
   auto& app = *static_cast<App*>(data);
@@ -86,8 +81,7 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
 
 // --- the script bridge ------------------------------------------------------
 
-gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
-                           gpointer data) {
+gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
   auto& app = *static_cast<App*>(data);
   const char* page = webkit_web_view_get_uri(app.view);
   if (!page || !is_own_origin(page, app.config->origin())) {
@@ -129,8 +123,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
     return FALSE;
   }
-  auto* action =
-      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   const std::string_view target = uri ? uri : "";
   const bool link_click = webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED;
@@ -173,7 +166,8 @@ void set_icon(App& app) {
   GError* error = nullptr;
   if (gdk_pixbuf_loader_write(loader.get(), reinterpret_cast<const guchar*>(png->data()), png->size(), &error) &&
       gdk_pixbuf_loader_close(loader.get(), &error)) {
-    if (GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader.get())) gtk_window_set_icon(GTK_WINDOW(app.window), pixbuf);
+    if (GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader.get()))
+      gtk_window_set_icon(GTK_WINDOW(app.window), pixbuf);
   } else {
     gdk_pixbuf_loader_close(loader.get(), nullptr);
   }
@@ -222,9 +216,9 @@ void create_context(App& app) {
   const std::string data = data_dir(*app.config);
   const std::string cache = cache_dir(*app.config);
   // Persistent store: local storage (session, preference cache, language) survives restarts.
-  auto manager = adopt(WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER,
-                                                                "base-data-directory", data.c_str(),
-                                                                "base-cache-directory", cache.c_str(), nullptr)));
+  auto manager =
+      adopt(WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory",
+                                                     data.c_str(), "base-cache-directory", cache.c_str(), nullptr)));
   app.context = adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
 
   const char* scheme = app.config->scheme.c_str();
@@ -247,12 +241,10 @@ void create_content_manager(App& app) {
   const std::string channel(kBridgeChannel);
   const std::string signal = "script-message-with-reply-received::" + channel;
   g_signal_connect(app.content.get(), signal.c_str(), G_CALLBACK(on_bridge_message), &app);
-  webkit_user_content_manager_register_script_message_handler_with_reply(app.content.get(), channel.c_str(),
-                                                                         nullptr);
+  webkit_user_content_manager_register_script_message_handler_with_reply(app.content.get(), channel.c_str(), nullptr);
   const std::string source = bridge_script(channel);
-  WebKitUserScript* script =
-      webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(app.content.get(), script);
   webkit_user_script_unref(script);
 }

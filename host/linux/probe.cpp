@@ -39,16 +39,16 @@ void report_and_quit(GObject* view, GAsyncResult* result, gpointer) {
     std::fprintf(stderr, "probe: %s\n", error ? error->message : "no result");
     g_clear_error(&error);
   }
-  const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                       std::chrono::system_clock::now().time_since_epoch())
-                       .count();
+  const auto now =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count();
   const pid_t self = getpid();
   std::vector<pid_t> children;
   descendants(self, children);
   long total = rss_kib(self);
   for (pid_t c : children) total += rss_kib(c);
-  std::printf("first_paint_epoch_ms=%lld rss_kib=%ld rss_total_kib=%ld processes=%zu\n",
-              static_cast<long long>(now), rss_kib(self), total, children.size() + 1);
+  std::printf("first_paint_epoch_ms=%lld rss_kib=%ld rss_total_kib=%ld processes=%zu\n", static_cast<long long>(now),
+              rss_kib(self), total, children.size() + 1);
   std::fflush(stdout);
   gtk_main_quit();
 }

@@ -60,7 +60,8 @@ TEST_F(ConfigThread, PanicReportsOneLineAndExits101) {
   const Case cases[] = {
       {[]() -> AppConfig { throw std::runtime_error("bad table\nsecond line"); },
        "^building the generated context panicked during creation: bad table second line\n$"},
-      {[]() -> AppConfig { throw 42; }, "^building the generated context panicked during creation: unknown exception\n$"},
+      {[]() -> AppConfig { throw 42; },
+       "^building the generated context panicked during creation: unknown exception\n$"},
   };
   for (const auto& c : cases) {
     EXPECT_EXIT(build_config_or_exit(c.build), ::testing::ExitedWithCode(101), c.expected);

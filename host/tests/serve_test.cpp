@@ -101,12 +101,11 @@ INSTANTIATE_TEST_SUITE_P(
         ServeCase{"TrailingSlashDropped", "kelvoria://app/about/", "/about.html", "text/html"},
         ServeCase{"DirectoryIndex", "kelvoria://app/docs", "/docs/index.html", "text/html"},
         ServeCase{"DirectoryIndexWithSlash", "kelvoria://app/docs/", "/docs/index.html", "text/html"},
-        ServeCase{"PercentEncodedUtf8", "kelvoria://app/files/na%C3%AFve%20name.txt",
-                  "/files/na\xC3\xAFve name.txt", "text/plain"},
+        ServeCase{"PercentEncodedUtf8", "kelvoria://app/files/na%C3%AFve%20name.txt", "/files/na\xC3\xAFve name.txt",
+                  "text/plain"},
         ServeCase{"PercentEncodedAscii", "kelvoria://app/%61bout.html", "/about.html", "text/html"},
         ServeCase{"InvalidPercentSequence", "kelvoria://app/%FF%FE", "/index.html", "text/html"},
-        ServeCase{"MissingScriptGetsBootPageAsHtml", "kelvoria://app/assets/index-Gone.js", "/index.html",
-                  "text/html"},
+        ServeCase{"MissingScriptGetsBootPageAsHtml", "kelvoria://app/assets/index-Gone.js", "/index.html", "text/html"},
         ServeCase{"OtherHostIsTheBootPage", "kelvoria://elsewhere/assets/index-Ab12.js", "/index.html", "text/html"},
         ServeCase{"Json", "kelvoria://app/data.json", "/data.json", "application/json"},
         ServeCase{"IcoByBytes", "kelvoria://app/favicon.ico", "/favicon.ico", "image/vnd.microsoft.icon"},
@@ -129,9 +128,7 @@ TEST(ServeFailure, MissingBootPageIs500WithTheReason) {
   EXPECT_EQ(respond(table, "kelvoria://app/assets/index-Ab12.js", kOrigin).status, 200);
 }
 
-TEST(ServeFailure, EmptyTableIs500) {
-  EXPECT_EQ(respond(AssetTable{}, "kelvoria://app/", kOrigin).status, 500);
-}
+TEST(ServeFailure, EmptyTableIs500) { EXPECT_EQ(respond(AssetTable{}, "kelvoria://app/", kOrigin).status, 500); }
 
 TEST(ServeFailure, CorruptStoredBytesAre500NotGarbage) {
   static const std::array<std::uint8_t, 4> blob{0xDE, 0xAD, 0xBE, 0xEF};
@@ -172,25 +169,23 @@ struct DecodeCase {
 
 class PercentDecode : public ::testing::TestWithParam<DecodeCase> {};
 
-TEST_P(PercentDecode, DecodesAsUtf8WithReplacement) {
-  EXPECT_EQ(percent_decode_lossy(GetParam().in), GetParam().out);
-}
+TEST_P(PercentDecode, DecodesAsUtf8WithReplacement) { EXPECT_EQ(percent_decode_lossy(GetParam().in), GetParam().out); }
 
 const std::string kFffd = "\xEF\xBF\xBD";
 
-INSTANTIATE_TEST_SUITE_P(Cases, PercentDecode,
-                         ::testing::Values(DecodeCase{"plain/path", "plain/path"}, DecodeCase{"a%20b", "a b"},
-                                           DecodeCase{"%C3%AF", "\xC3\xAF"}, DecodeCase{"%c3%af", "\xC3\xAF"},
-                                           DecodeCase{"%F0%9F%98%80", "\xF0\x9F\x98\x80"},
-                                           DecodeCase{"%2F", "/"}, DecodeCase{"%FF", kFffd},
-                                           DecodeCase{"%C3", kFffd}, DecodeCase{"x%C3%28", "x" + kFffd + "("},
-                                           DecodeCase{"%E2%82", kFffd}, DecodeCase{"%E2%82z", kFffd + "z"},
-                                           DecodeCase{"%ED%A0%80", kFffd + kFffd + kFffd},
-                                           DecodeCase{"%C0%AF", kFffd + kFffd},
-                                           DecodeCase{"%F4%90%80%80", kFffd + kFffd + kFffd + kFffd},
-                                           DecodeCase{"%zz", "%zz"}, DecodeCase{"%4", "%4"},
-                                           DecodeCase{"100%", "100%"}, DecodeCase{"%", "%"},
-                                           DecodeCase{"%%41", "%A"}, DecodeCase{"raw\xFF" "byte", "raw" + kFffd + "byte"}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PercentDecode,
+    ::testing::Values(DecodeCase{"plain/path", "plain/path"}, DecodeCase{"a%20b", "a b"},
+                      DecodeCase{"%C3%AF", "\xC3\xAF"}, DecodeCase{"%c3%af", "\xC3\xAF"},
+                      DecodeCase{"%F0%9F%98%80", "\xF0\x9F\x98\x80"}, DecodeCase{"%2F", "/"}, DecodeCase{"%FF", kFffd},
+                      DecodeCase{"%C3", kFffd}, DecodeCase{"x%C3%28", "x" + kFffd + "("}, DecodeCase{"%E2%82", kFffd},
+                      DecodeCase{"%E2%82z", kFffd + "z"}, DecodeCase{"%ED%A0%80", kFffd + kFffd + kFffd},
+                      DecodeCase{"%C0%AF", kFffd + kFffd}, DecodeCase{"%F4%90%80%80", kFffd + kFffd + kFffd + kFffd},
+                      DecodeCase{"%zz", "%zz"}, DecodeCase{"%4", "%4"}, DecodeCase{"100%", "100%"},
+                      DecodeCase{"%", "%"}, DecodeCase{"%%41", "%A"},
+                      DecodeCase{"raw\xFF"
+                                 "byte",
+                                 "raw" + kFffd + "byte"}));
 
 struct PathCase {
   std::string url, path;
@@ -198,20 +193,15 @@ struct PathCase {
 
 class RequestPath : public ::testing::TestWithParam<PathCase> {};
 
-TEST_P(RequestPath, CutsPrefixQueryAndSlash) {
-  EXPECT_EQ(request_path(GetParam().url, kOrigin), GetParam().path);
-}
+TEST_P(RequestPath, CutsPrefixQueryAndSlash) { EXPECT_EQ(request_path(GetParam().url, kOrigin), GetParam().path); }
 
-INSTANTIATE_TEST_SUITE_P(Cases, RequestPath,
-                         ::testing::Values(PathCase{"kelvoria://app", "index.html"},
-                                           PathCase{"kelvoria://app/", "index.html"},
-                                           PathCase{"kelvoria://app?x", "index.html"},
-                                           PathCase{"kelvoria://app/notes/", "notes"},
-                                           PathCase{"kelvoria://app/a/b//", "a/b/"},
-                                           PathCase{"kelvoria://app/x%3Fy?z", "x?y"},
-                                           PathCase{"kelvoria://app/%2F", "/"},
-                                           PathCase{"https://example.org/a", "index.html"},
-                                           PathCase{"", "index.html"}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RequestPath,
+    ::testing::Values(PathCase{"kelvoria://app", "index.html"}, PathCase{"kelvoria://app/", "index.html"},
+                      PathCase{"kelvoria://app?x", "index.html"}, PathCase{"kelvoria://app/notes/", "notes"},
+                      PathCase{"kelvoria://app/a/b//", "a/b/"}, PathCase{"kelvoria://app/x%3Fy?z", "x?y"},
+                      PathCase{"kelvoria://app/%2F", "/"}, PathCase{"https://example.org/a", "index.html"},
+                      PathCase{"", "index.html"}));
 
 }  // namespace
 }  // namespace kelvoria::host

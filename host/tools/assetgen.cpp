@@ -136,8 +136,7 @@ Options parse(int argc, char** argv) {
 std::vector<Entry> collect(const fs::path& dist) {
   std::vector<Entry> entries;
   if (dist.empty() || !fs::is_directory(dist)) {
-    std::cerr << "kelvoria-assetgen: warning: " << dist.string()
-              << " is not a directory; the asset table is empty\n";
+    std::cerr << "kelvoria-assetgen: warning: " << dist.string() << " is not a directory; the asset table is empty\n";
     return entries;
   }
   for (const auto& item : fs::recursive_directory_iterator(dist, fs::directory_options::follow_directory_symlink)) {
@@ -160,8 +159,8 @@ void compress_all(std::vector<Entry>& entries, const Options& o, const fs::path&
       for (std::size_t i; (i = next++) < entries.size();) {
         Entry& e = entries[i];
         e.plain = read_file(e.source);
-        const std::uint64_t key = fnv1a(e.plain, fnv1a(std::to_string(o.quality) + ":" +
-                                                      std::to_string(e.plain.size()) + ":"));
+        const std::uint64_t key =
+            fnv1a(e.plain, fnv1a(std::to_string(o.quality) + ":" + std::to_string(e.plain.size()) + ":"));
         e.cache_name = hex(key) + ".br";
         const fs::path cached = cache / e.cache_name;
         std::error_code ec;
@@ -250,8 +249,7 @@ int main(int argc, char** argv) {
       plain += e.plain.size();
       stored += e.compressed.size();
     }
-    std::cout << "kelvoria-assetgen: " << entries.size() << " files, " << plain << " bytes -> " << stored
-              << " bytes\n";
+    std::cout << "kelvoria-assetgen: " << entries.size() << " files, " << plain << " bytes -> " << stored << " bytes\n";
     return 0;
   } catch (const std::exception& e) {
     std::cerr << "kelvoria-assetgen: " << e.what() << "\n";

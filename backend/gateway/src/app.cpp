@@ -1,4 +1,5 @@
 #include <utility>  // before asio: boost 1.74 awaitable.hpp misses it
+
 #include "app.hpp"
 
 #include <fcntl.h>
@@ -31,8 +32,7 @@ using nlohmann::json;
 namespace {
 
 std::int64_t now_seconds() {
-  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-      .count();
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
 http::Response rest_identity_error(auth::IdentityError e) {
@@ -49,8 +49,10 @@ http::Response rest_identity_error(auth::IdentityError e) {
       body = {{"code", "PGRST303"}, {"message", "JWT expired"}, {"details", nullptr}, {"hint", nullptr}};
       break;
     case auth::IdentityError::invalid_token:
-      body = {{"code", "PGRST301"}, {"message", "JWT could not be verified"},
-              {"details", "The token is malformed, forged or signed with another key"}, {"hint", nullptr}};
+      body = {{"code", "PGRST301"},
+              {"message", "JWT could not be verified"},
+              {"details", "The token is malformed, forged or signed with another key"},
+              {"hint", nullptr}};
       break;
     case auth::IdentityError::bad_role:
       body = {{"code", "PGRST301"}, {"message", "JWT role is not allowed"}, {"details", nullptr}, {"hint", nullptr}};
@@ -224,9 +226,11 @@ int run(const Config& config) {
     return 1;
   }
   // A signed key for the anon role, for tools that want a JWT-style key.
-  std::string anon_key = auth::sign_hs256(
-      {{"iss", "kelvoria-backend"}, {"role", "anon"}, {"iat", now_seconds()}, {"exp", now_seconds() + 10LL * 365 * 86400}},
-      *secret);
+  std::string anon_key = auth::sign_hs256({{"iss", "kelvoria-backend"},
+                                           {"role", "anon"},
+                                           {"iat", now_seconds()},
+                                           {"exp", now_seconds() + 10LL * 365 * 86400}},
+                                          *secret);
   write_file_atomic(config.data_dir / "anon-key.txt", anon_key + "\n", 0644);
 
   AppContext app{config, {config.publishable_key, *secret}, pool, schema, mailer, auth_service};

@@ -21,8 +21,9 @@ TEST(HttpQuery, DecodesFormEncoding) {
 TEST(Strings, Utf8Validation) {
   EXPECT_TRUE(valid_utf8("plain"));
   EXPECT_TRUE(valid_utf8("привет ёЁ €"));
-  for (const std::string& bad : std::vector<std::string>{std::string("\xff"), std::string("\xc3"), std::string("a\0b", 3), std::string("\xed\xa0\x80"),
-                          std::string("\xc0\xaf")})
+  for (const std::string& bad :
+       std::vector<std::string>{std::string("\xff"), std::string("\xc3"), std::string("a\0b", 3),
+                                std::string("\xed\xa0\x80"), std::string("\xc0\xaf")})
     EXPECT_FALSE(valid_utf8(bad));
 }
 

@@ -71,10 +71,11 @@ TEST(Jwt, RefusesBadTokens) {
 
 TEST(Identity, DecidesRoleFromKeyAndToken) {
   auth::KeySet keys{"sb_publishable_test", kSecret};
-  auto user_token = auth::sign_hs256(
-      {{"sub", "11111111-1111-1111-1111-111111111111"}, {"role", "authenticated"}, {"exp", kNow + 60},
-       {"session_id", "s1"}},
-      kSecret);
+  auto user_token = auth::sign_hs256({{"sub", "11111111-1111-1111-1111-111111111111"},
+                                      {"role", "authenticated"},
+                                      {"exp", kNow + 60},
+                                      {"session_id", "s1"}},
+                                     kSecret);
   auto anon_key = auth::sign_hs256({{"role", "anon"}, {"exp", kNow + 60}}, kSecret);
   auto service_key = auth::sign_hs256({{"role", "service_role"}, {"exp", kNow + 60}}, kSecret);
   auto postgres_token = auth::sign_hs256({{"role", "postgres"}, {"exp", kNow + 60}}, kSecret);
@@ -130,7 +131,8 @@ TEST(Identity, EmptyPublishableKeyNeverMatches) {
 }
 
 TEST(Base64Url, RoundTripsAndRejectsNonCanonical) {
-  for (const std::string& s : std::vector<std::string>{"", "f", "fo", "foo", "foob", "fooba", "foobar", std::string("\0\xff\x10", 3)}) {
+  for (const std::string& s :
+       std::vector<std::string>{"", "f", "fo", "foo", "foob", "fooba", "foobar", std::string("\0\xff\x10", 3)}) {
     auto enc = crypto::base64url_encode(s);
     EXPECT_EQ(enc.find('='), std::string::npos);
     auto dec = crypto::base64url_decode(enc);

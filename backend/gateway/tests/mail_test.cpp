@@ -78,7 +78,7 @@ TEST(Smtp, DeliversWithDotStuffing) {
   FakeRelay relay;
   relay.serve();
   std::string err = mail::smtp_send("127.0.0.1", relay.port(), "kelvoria <from@example.com>", "to@example.com",
-                                        "Subject: x\r\n\r\nline one\r\n.hidden line\r\n.\r\nend");
+                                    "Subject: x\r\n\r\nline one\r\n.hidden line\r\n.\r\nend");
   relay.thread.join();
   EXPECT_EQ(err, "");
   ASSERT_GE(relay.commands.size(), 4u);

@@ -20,15 +20,15 @@ TEST(ParseSelect, AcceptsColumnsStarAndAliases) {
 
 TEST(ParseSelect, RefusesWhatItCannotHonour) {
   const char* bad[] = {
-      "id,",                     // empty item
-      "items(id)",               // embedding
-      "id::text",                // cast
-      "data->>key",              // JSON path
-      "a:*",                     // alias of star
-      ":id",                     // empty alias
-      "id,(",                    // unbalanced
-      "\"unterminated",          // open quote
-      "x\x01y",                  // control character
+      "id,",             // empty item
+      "items(id)",       // embedding
+      "id::text",        // cast
+      "data->>key",      // JSON path
+      "a:*",             // alias of star
+      ":id",             // empty alias
+      "id,(",            // unbalanced
+      "\"unterminated",  // open quote
+      "x\x01y",          // control character
   };
   for (const char* text : bad) EXPECT_FALSE(parse_select(text).ok()) << text;
 }
@@ -106,13 +106,14 @@ TEST(ParseLogic, RefusesBrokenOrAbusiveTrees) {
   deep += "a.eq.1";
   for (int i = 0; i < 20; ++i) deep += ")";
   deep += ")";
-  const std::string bad[] = {"a.eq.1", "()", "(a.eq.1", "(a.eq.1))", "(a)", "(and())", "(.eq.1)", "(xor(a.eq.1))", deep};
+  const std::string bad[] = {"a.eq.1",  "()",      "(a.eq.1",       "(a.eq.1))", "(a)",
+                             "(and())", "(.eq.1)", "(xor(a.eq.1))", deep};
   for (const auto& text : bad) EXPECT_FALSE(parse_logic(true, false, text).ok()) << text;
 }
 
 TEST(ParseReadQuery, CollectsEveryPart) {
-  http::QueryParams params = {{"select", "id,title"}, {"id", "in.(1,2)"}, {"or", "(a.eq.1,b.eq.2)"},
-                                  {"order", "title.desc"}, {"limit", "10"},   {"offset", "20"}};
+  http::QueryParams params = {{"select", "id,title"},  {"id", "in.(1,2)"}, {"or", "(a.eq.1,b.eq.2)"},
+                              {"order", "title.desc"}, {"limit", "10"},    {"offset", "20"}};
   auto q = parse_read_query(params);
   ASSERT_TRUE(q.ok());
   EXPECT_EQ(q->select.size(), 2u);
@@ -122,7 +123,7 @@ TEST(ParseReadQuery, CollectsEveryPart) {
   EXPECT_EQ(q->offset, 20);
 
   const http::QueryParams bad[] = {
-      {{"limit", "-1"}}, {{"limit", "ten"}}, {{"offset", "1e3"}}, {{"items.limit", "1"}},
+      {{"limit", "-1"}}, {{"limit", "ten"}}, {{"offset", "1e3"}},  {{"items.limit", "1"}},
       {{"id", "eq"}},    {{"or", "a.eq.1"}}, {{"select", "x(y)"}},
   };
   for (const auto& p : bad) EXPECT_FALSE(parse_read_query(p).ok()) << p[0].first << "=" << p[0].second;

@@ -8,9 +8,7 @@ using namespace kelvoria::gateway;
 using namespace kelvoria::gateway::rest;
 
 namespace {
-TableInfo items() {
-  return {"items", {{"id", "uuid"}, {"title", "text"}, {"type", "text"}, {"weird \"name", "text"}}};
-}
+TableInfo items() { return {"items", {{"id", "uuid"}, {"title", "text"}, {"type", "text"}, {"weird \"name", "text"}}}; }
 
 std::string sql_for(const http::QueryParams& params, pg::Params* out = nullptr) {
   auto q = parse_read_query(params);
@@ -90,9 +88,9 @@ TEST(ResolveFunction, MatchesByArgumentNames) {
     int status;  // 0: found
   } cases[] = {
       {"set_pref", {"p_key", "p_value"}, 0},
-      {"set_pref", {"p_key"}, 404},                // required argument missing
+      {"set_pref", {"p_key"}, 404},                    // required argument missing
       {"set_pref", {"p_key", "p_value", "p_x"}, 404},  // unknown argument
-      {"list_my_notes", {"p_show_all"}, 0},          // default left out
+      {"list_my_notes", {"p_show_all"}, 0},            // default left out
       {"list_my_notes", {"p_show_all", "p_host"}, 0},
       {"list_my_notes", {"p_host"}, 404},
       {"twin", {"p_a"}, 300},
@@ -114,7 +112,8 @@ TEST(ResolveFunction, MatchesByArgumentNames) {
 }
 
 TEST(BuildCall, OnlyGivenArgumentsAreNamedAndValuesStayInTheJson) {
-  FunctionInfo fn{"list_my_notes", {{"p_show_all", "boolean"}, {"p_host", "uuid"}}, 1, ReturnKind::set_of_composite, false};
+  FunctionInfo fn{
+      "list_my_notes", {{"p_show_all", "boolean"}, {"p_host", "uuid"}}, 1, ReturnKind::set_of_composite, false};
   auto q = build_call(fn, {"p_show_all"}, R"({"p_show_all":true})", false);
   EXPECT_NE(q.sql.find("public.\"list_my_notes\"(\"p_show_all\" => _a.\"p_show_all\")"), std::string::npos);
   EXPECT_EQ(q.sql.find("p_host"), std::string::npos);

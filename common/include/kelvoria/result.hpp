@@ -34,8 +34,8 @@ class Result {
   Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}
   // Any failure whose error converts to E, so an error passes up unchanged.
   template <class F>
-    requires std::is_constructible_v<E, F&&>
-  Result(Unexpected<F> failure) : state_(std::in_place_index<1>, E(std::move(failure.error))) {}
+  requires std::is_constructible_v<E, F&&> Result(Unexpected<F> failure)
+      : state_(std::in_place_index<1>, E(std::move(failure.error))) {}
 
   [[nodiscard]] bool ok() const noexcept { return state_.index() == 0; }
   [[nodiscard]] bool has_value() const noexcept { return ok(); }

@@ -54,9 +54,8 @@ AssetTable AssetTable::from_files(const std::vector<PlainFile>& files, int quali
   for (std::size_t i = 0; i < files.size(); ++i) {
     const std::string& path = (*storage)[2 * i];
     const std::string& bytes = (*storage)[2 * i + 1];
-    table.entries_.push_back(Asset{path,
-                                   {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()},
-                                   files[i].bytes.size()});
+    table.entries_.push_back(
+        Asset{path, {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, files[i].bytes.size()});
   }
   table.owned_ = std::move(storage);
   table.sort_entries();

@@ -49,12 +49,9 @@ BridgeReply dispatch_bridge_message(std::string_view message, const SetWindowBg&
 
   auto result = handle_command(name, args, set_window_bg);
   switch (result.status) {
-    case CommandResult::Status::handled:
-      return {true, result.value.dump(), {}};
-    case CommandResult::Status::rejected:
-      return {false, {}, std::move(result.error)};
-    case CommandResult::Status::not_handled:
-      break;
+    case CommandResult::Status::handled: return {true, result.value.dump(), {}};
+    case CommandResult::Status::rejected: return {false, {}, std::move(result.error)};
+    case CommandResult::Status::not_handled: break;
   }
   return {false, {}, "unknown command `" + name + "`"};
 }

@@ -66,18 +66,14 @@ ConfigOutcome build_config_on_thread(const std::function<AppConfig()>& build, st
 AppConfig build_config_or_exit(const std::function<AppConfig()>& build, std::size_t stack_size) {
   auto outcome = build_config_on_thread(build, stack_size);
   switch (outcome.failure) {
-    case ConfigOutcome::Failure::none:
-      return std::move(*outcome.config);
-    case ConfigOutcome::Failure::thread_create:
-      die("unable to create thread with 8MiB stack: " + outcome.detail);
+    case ConfigOutcome::Failure::none: return std::move(*outcome.config);
+    case ConfigOutcome::Failure::thread_create: die("unable to create thread with 8MiB stack: " + outcome.detail);
     case ConfigOutcome::Failure::panicked:
       die("building the generated context panicked during creation: " + outcome.detail);
   }
   std::abort();
 }
 
-void exit_run_failed(const std::string& detail) {
-  die("error while running the kelvoria application: " + detail);
-}
+void exit_run_failed(const std::string& detail) { die("error while running the kelvoria application: " + detail); }
 
 }  // namespace kelvoria::host

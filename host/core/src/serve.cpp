@@ -136,7 +136,10 @@ std::string_view sniff_content_type(std::span<const std::uint8_t> b) {
   if (starts_with_bytes(b, "GIF87a") || starts_with_bytes(b, "GIF89a")) return "image/gif";
   if (starts_with_bytes(b, std::string_view("\x00\x00\x01\x00", 4))) return "image/vnd.microsoft.icon";
   if (starts_with_bytes(b, "%PDF-")) return "application/pdf";
-  if (starts_with_bytes(b, std::string_view("\x00" "asm", 4))) return "application/wasm";
+  if (starts_with_bytes(b, std::string_view("\x00"
+                                            "asm",
+                                            4)))
+    return "application/wasm";
   if (starts_with_bytes(b, "wOF2")) return "font/woff2";
   if (starts_with_bytes(b, "wOFF")) return "font/woff";
   return {};

@@ -18,8 +18,7 @@ http::Response error_response(const AuthError& e) {
 }
 
 std::int64_t now_seconds() {
-  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-      .count();
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
 // JSON, as the client library sends; a plain HTML form works too.
@@ -79,8 +78,8 @@ http::Response handle(AppContext& app, const http::Request& req, std::string_vie
 
   if (path == "health") {
     if (m != "GET" && m != "HEAD") return error_response({405, "method_not_allowed", "Method not allowed"});
-    return http::Response::json(200, {{"version", "1"}, {"name", "kelvoria-backend"},
-                                      {"description", "kelvoria local authentication"}});
+    return http::Response::json(
+        200, {{"version", "1"}, {"name", "kelvoria-backend"}, {"description", "kelvoria local authentication"}});
   }
 
   if (path == "verify" && m == "GET") {
@@ -105,8 +104,9 @@ http::Response handle(AppContext& app, const http::Request& req, std::string_vie
       return error_response({401, "no_authorization", "This endpoint requires a valid Bearer token"});
     if (!caller) {
       bool expired = caller.error() == IdentityError::expired_token;
-      return error_response({403, "bad_jwt", expired ? "invalid JWT: token is expired"
-                                                     : "invalid JWT: unable to parse or verify signature"});
+      return error_response(
+          {403, "bad_jwt",
+           expired ? "invalid JWT: token is expired" : "invalid JWT: unable to parse or verify signature"});
     }
     if (!caller->has_user_token)
       return error_response({401, "no_authorization", "This endpoint requires a valid Bearer token"});
@@ -140,8 +140,7 @@ http::Response handle(AppContext& app, const http::Request& req, std::string_vie
     std::string grant = param(*query, "grant_type");
     Result<json, AuthError> s = fail(AuthError{400, "unsupported_grant_type", "Unsupported grant type"});
     if (grant == "password") {
-      if (!body->contains("email"))
-        return error_response({400, "validation_failed", "Only email sign-in is enabled"});
+      if (!body->contains("email")) return error_response({400, "validation_failed", "Only email sign-in is enabled"});
       s = app.auth.sign_in(string_field(*body, "email"), string_field(*body, "password"));
     } else if (grant == "refresh_token") {
       s = app.auth.refresh(string_field(*body, "refresh_token"));

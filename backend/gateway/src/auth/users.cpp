@@ -38,8 +38,7 @@ AuthError error(int status, std::string code, std::string msg) { return {status,
 AuthError db_error() { return error(500, "unexpected_failure", "Database error"); }
 
 std::int64_t now_seconds() {
-  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-      .count();
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
 // Transaction scope: rolled back unless committed.
@@ -88,7 +87,8 @@ std::optional<std::string> normalize_email(std::string_view email) {
   if (at == std::string::npos || at == 0 || at + 1 >= e.size() || e.find('@', at + 1) != std::string::npos)
     return std::nullopt;
   for (unsigned char c : e) {
-    if (c <= 0x20 || c == 0x7f || std::string_view("<>()[]\\,;:\"").find(static_cast<char>(c)) != std::string_view::npos)
+    if (c <= 0x20 || c == 0x7f ||
+        std::string_view("<>()[]\\,;:\"").find(static_cast<char>(c)) != std::string_view::npos)
       return std::nullopt;
   }
   std::string_view domain = std::string_view(e).substr(at + 1);
@@ -168,7 +168,8 @@ Result<nlohmann::json, AuthError> AuthService::sign_up(const std::string& email_
 
   auto conn = lease();
   if (!conn) return fail(db_error());
-  auto exists = (*conn)->exec_params("select 1 from auth.users where lower(email) = $1 and deleted_at is null", {*email});
+  auto exists =
+      (*conn)->exec_params("select 1 from auth.users where lower(email) = $1 and deleted_at is null", {*email});
   if (!exists) return fail(db_error());
   if (exists->rows() > 0) return fail(error(422, "user_already_exists", "User already registered"));
 
@@ -256,8 +257,9 @@ Result<nlohmann::json, AuthError> AuthService::refresh(const std::string& token)
                         "s as (update auth.sessions set refreshed_at = now(), updated_at = now() "
                         "      where id = $4::uuid returning id) "
                         "select (select count(*) from t), (select count(*) from s), ") +
-                    kUserJson + " from auth.users u where u.id = $3::uuid and u.deleted_at is null "
-                                "and coalesce(u.banned_until <= now(), true)";
+                    kUserJson +
+                    " from auth.users u where u.id = $3::uuid and u.deleted_at is null "
+                    "and coalesce(u.banned_until <= now(), true)";
   auto u = c.exec_params(sql, {id, crypto::sha256_hex(next), user_id, session_id});
   if (!u) return fail(db_error());
   if (u->rows() != 1 || u->get(0, 0) != "1" || u->get(0, 1) != "1") return fail(not_found);
@@ -281,9 +283,9 @@ Result<nlohmann::json, AuthError> AuthService::user(const Caller& caller) {
   if (!conn) return fail(db_error());
   auto s = check_session(**conn, caller);
   if (!s) return fail(s.error());
-  auto r = (*conn)->exec_params(std::string("select ") + kUserJson +
-                                    " from auth.users u where u.id = $1::uuid and u.deleted_at is null",
-                                {caller.sub});
+  auto r = (*conn)->exec_params(
+      std::string("select ") + kUserJson + " from auth.users u where u.id = $1::uuid and u.deleted_at is null",
+      {caller.sub});
   if (!r) return fail(db_error());
   if (r->rows() != 1) return fail(error(403, "user_not_found", "User from sub claim in JWT does not exist"));
   return nlohmann::json::parse(r->get(0, 0));
@@ -332,7 +334,8 @@ Result<nlohmann::json, AuthError> AuthService::update_user(const Caller& caller,
     auto email = normalize_email(e->get_ref<const std::string&>());
     if (!email) return fail(error(400, "validation_failed", "Unable to validate email address: invalid format"));
     if (*email != to_lower(current->get(0, 1))) {
-      auto taken = c.exec_params("select 1 from auth.users where lower(email) = $1 and id <> $2::uuid", {*email, caller.sub});
+      auto taken =
+          c.exec_params("select 1 from auth.users where lower(email) = $1 and id <> $2::uuid", {*email, caller.sub});
       if (!taken) return fail(db_error());
       if (taken->rows() > 0)
         return fail(error(422, "email_exists", "A user with this email address has already been registered"));
@@ -343,10 +346,12 @@ Result<nlohmann::json, AuthError> AuthService::update_user(const Caller& caller,
         return fail(db_error());
       std::string link = config_.base_url() + "/auth/v1/verify?token=" + token +
                          "&type=email_change&redirect_to=" + url_encode(redirect_target(redirect_to));
-      mail = mail::Message{*email, "Confirm your new e-mail address",
-                           "Follow this link to confirm " + *email + " as the new address of your kelvoria account:\n\n" +
-                               link + "\n\nIf you did not ask for this, ignore this mail.\n",
-                           {link}};
+      mail =
+          mail::Message{*email,
+                        "Confirm your new e-mail address",
+                        "Follow this link to confirm " + *email + " as the new address of your kelvoria account:\n\n" +
+                            link + "\n\nIf you did not ask for this, ignore this mail.\n",
+                        {link}};
     }
   }
 
@@ -370,7 +375,8 @@ Result<bool, AuthError> AuthService::recover(const std::string& email_in, const 
   if (r->rows() == 1) {
     std::string link = config_.base_url() + "/auth/v1/verify?token=" + token +
                        "&type=recovery&redirect_to=" + url_encode(redirect_target(redirect_to));
-    mailer_.send({*email, "Reset your password",
+    mailer_.send({*email,
+                  "Reset your password",
                   "Follow this link to set a new password for your kelvoria account:\n\n" + link +
                       "\n\nThe link works once, within an hour. If you did not ask for this, ignore this mail.\n",
                   {link}});
@@ -383,14 +389,16 @@ Result<VerifyResult, AuthError> AuthService::verify(const std::string& type, con
   if (!token_shape_ok(token)) return fail(invalid);
   std::string sql;
   if (type == "recovery") {
-    sql = "update auth.users set recovery_token = '', email_confirmed_at = coalesce(email_confirmed_at, now()), "
-          "updated_at = now() where recovery_token = $1 and recovery_sent_at > now() - make_interval(secs => $2::int) "
-          "and deleted_at is null returning id::text";
+    sql =
+        "update auth.users set recovery_token = '', email_confirmed_at = coalesce(email_confirmed_at, now()), "
+        "updated_at = now() where recovery_token = $1 and recovery_sent_at > now() - make_interval(secs => $2::int) "
+        "and deleted_at is null returning id::text";
   } else if (type == "email_change") {
-    sql = "update auth.users set email = email_change, email_change = '', email_change_token_new = '', "
-          "email_change_sent_at = null, email_confirmed_at = now(), updated_at = now() "
-          "where email_change_token_new = $1 and email_change_sent_at > now() - make_interval(secs => $2::int) "
-          "and coalesce(email_change, '') <> '' and deleted_at is null returning id::text";
+    sql =
+        "update auth.users set email = email_change, email_change = '', email_change_token_new = '', "
+        "email_change_sent_at = null, email_confirmed_at = now(), updated_at = now() "
+        "where email_change_token_new = $1 and email_change_sent_at > now() - make_interval(secs => $2::int) "
+        "and coalesce(email_change, '') <> '' and deleted_at is null returning id::text";
   } else {
     return fail(error(400, "validation_failed", "Verify requires a verification type"));
   }

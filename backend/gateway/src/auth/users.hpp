@@ -6,9 +6,9 @@
 
 #include "auth/identity.hpp"
 #include "config.hpp"
+#include "kelvoria/result.hpp"
 #include "mail/outbox.hpp"
 #include "pg/pool.hpp"
-#include "kelvoria/result.hpp"
 
 namespace kelvoria::gateway::auth {
 

@@ -57,8 +57,7 @@ Result<bool, std::string> Cluster::ensure_initialized() {
   fs::create_directories(data_dir_, ec);
   if (ec) return fail("cannot create the data directory " + data_dir_.string() + ": " + ec.message());
   std::string pg = pg_dir_.string();
-  if (pg.find(',') != std::string::npos)
-    return fail(std::string("the data directory path must not contain a comma"));
+  if (pg.find(',') != std::string::npos) return fail(std::string("the data directory path must not contain a comma"));
   if ((pg_dir_ / ".s.PGSQL.5432").string().size() >= sizeof(sockaddr_un{}.sun_path))
     return fail("the data directory path is too long for a Unix socket: " + data_dir_.string());
 
@@ -98,7 +97,9 @@ Result<bool, std::string> Cluster::write_settings() {
   std::string conf =
       "listen_addresses = ''\n"
       "port = 5432\n"
-      "unix_socket_directories = " + conf_quote(pg_dir_.string()) + "\n"
+      "unix_socket_directories = " +
+      conf_quote(pg_dir_.string()) +
+      "\n"
       "unix_socket_permissions = 0700\n"
       "max_connections = 40\n"
       "shared_buffers = 32MB\n"
@@ -125,11 +126,12 @@ Result<bool, std::string> Cluster::start() {
     started_ = true;
     return true;
   }
-  int rc = run_program({kBin + "/pg_ctl", "-D", pg, "-l", (pg_dir_ / "postgres.log").string(), "-w", "-t", "120",
-                        "start"},
-                       account_, tool_log_);
+  int rc =
+      run_program({kBin + "/pg_ctl", "-D", pg, "-l", (pg_dir_ / "postgres.log").string(), "-w", "-t", "120", "start"},
+                  account_, tool_log_);
   if (rc != 0)
-    return fail("PostgreSQL did not start (exit " + std::to_string(rc) + "); see " + (pg_dir_ / "postgres.log").string());
+    return fail("PostgreSQL did not start (exit " + std::to_string(rc) + "); see " +
+                (pg_dir_ / "postgres.log").string());
   started_ = true;
   return true;
 }
@@ -144,7 +146,8 @@ Result<bool, std::string> Cluster::stop() {
 }
 
 std::string Cluster::conninfo(const std::string& extra) const {
-  std::string c = "host=" + conninfo_quote(pg_dir_.string()) + " port=5432 user=postgres dbname=postgres "
+  std::string c = "host=" + conninfo_quote(pg_dir_.string()) +
+                  " port=5432 user=postgres dbname=postgres "
                   "application_name=kelvoria-backend connect_timeout=10";
   if (!extra.empty()) c += " " + extra;
   return c;

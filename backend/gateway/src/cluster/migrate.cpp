@@ -20,9 +20,8 @@ std::vector<fs::path> sql_files(const fs::path& dir) {
   for (const auto& entry : fs::directory_iterator(dir, ec)) {
     if (entry.is_regular_file() && entry.path().extension() == ".sql") out.push_back(entry.path());
   }
-  std::sort(out.begin(), out.end(), [](const fs::path& a, const fs::path& b) {
-    return a.filename().string() < b.filename().string();
-  });
+  std::sort(out.begin(), out.end(),
+            [](const fs::path& a, const fs::path& b) { return a.filename().string() < b.filename().string(); });
   return out;
 }
 
@@ -64,14 +63,16 @@ Result<int, std::string> apply_migrations(pg::Connection& conn, const fs::path& 
     if (!sql) return fail("cannot read " + file.string());
     std::string sum = crypto::sha256_hex(*sql);
     if (done.count(name)) {
-      if (sums[name] != sum) log::warn("migration " + name + " changed after it was applied; the change is not applied");
+      if (sums[name] != sum)
+        log::warn("migration " + name + " changed after it was applied; the change is not applied");
       continue;
     }
     auto begin = conn.exec("begin");
     if (!begin) return fail("migration " + describe(file, begin.error()));
     auto r = conn.exec(*sql);
-    if (r) r = conn.exec_params("insert into local_meta.schema_migrations (name, checksum, applied_at) values ($1, $2, now())",
-                                {name, sum});
+    if (r)
+      r = conn.exec_params(
+          "insert into local_meta.schema_migrations (name, checksum, applied_at) values ($1, $2, now())", {name, sum});
     if (r) r = conn.exec("commit");
     if (!r) {
       conn.exec("rollback");

@@ -2,8 +2,8 @@
 #include <filesystem>
 #include <string>
 
-#include "pg/connection.hpp"
 #include "kelvoria/result.hpp"
+#include "pg/connection.hpp"
 
 namespace kelvoria::gateway::cluster {
 

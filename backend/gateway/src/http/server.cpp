@@ -68,7 +68,9 @@ class Session : public std::enable_shared_from_this<Session> {
   Session(tcp::socket socket, std::shared_ptr<Server::State> state)
       : stream_(std::move(socket)), state_(std::move(state)) {}
 
-  void start() { asio::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->read(); }); }
+  void start() {
+    asio::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->read(); });
+  }
 
  private:
   void read() {
@@ -136,11 +138,12 @@ class Session : public std::enable_shared_from_this<Session> {
     sink_.resize(64 * 1024);
     stream_.expires_after(std::chrono::seconds(state_->limits.idle_seconds));
     size_t want = static_cast<size_t>(std::min<std::uint64_t>(sink_.size(), drain_left_));
-    stream_.async_read_some(asio::buffer(sink_.data(), want), [self = shared_from_this()](beast::error_code ec, size_t n) {
-      if (ec) return self->fail_and_close(413);
-      self->drain_left_ -= n;
-      self->drain();
-    });
+    stream_.async_read_some(asio::buffer(sink_.data(), want),
+                            [self = shared_from_this()](beast::error_code ec, size_t n) {
+                              if (ec) return self->fail_and_close(413);
+                              self->drain_left_ -= n;
+                              self->drain();
+                            });
   }
 
   void fail_and_close(int status) {
@@ -171,9 +174,8 @@ class Session : public std::enable_shared_from_this<Session> {
       msg->prepare_payload();
     }
     stream_.expires_after(std::chrono::seconds(state_->limits.idle_seconds));
-    bhttp::async_write(stream_, *msg, [self = shared_from_this(), msg](beast::error_code ec, size_t) {
-      self->on_write(ec);
-    });
+    bhttp::async_write(stream_, *msg,
+                       [self = shared_from_this(), msg](beast::error_code ec, size_t) { self->on_write(ec); });
   }
 
   void on_write(beast::error_code ec) {
@@ -183,7 +185,8 @@ class Session : public std::enable_shared_from_this<Session> {
       stream_.socket().shutdown(tcp::socket::shutdown_send, e);
       return linger();
     }
-    auto us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started_).count();
+    auto us =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started_).count();
     // Path only: query strings may carry tokens.
     log::info(method_ + " " + json_escape_for_log(path_.substr(0, 200)) + " " + std::to_string(status_) + " " +
               std::to_string(us / 1000) + "." + std::to_string((us % 1000) / 100) + "ms");

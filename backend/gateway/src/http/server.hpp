@@ -1,5 +1,6 @@
 #pragma once
 #include <utility>  // before asio: boost 1.74 awaitable.hpp misses it
+
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/thread_pool.hpp>
@@ -12,9 +13,9 @@
 namespace kelvoria::gateway::http {
 
 struct ServerLimits {
-  size_t max_body = 10 * 1024 * 1024;    // larger bodies get 413
-  size_t max_header = 64 * 1024;         // request line + headers
-  int idle_seconds = 30;                 // keep-alive and slow clients
+  size_t max_body = 10 * 1024 * 1024;  // larger bodies get 413
+  size_t max_header = 64 * 1024;       // request line + headers
+  int idle_seconds = 30;               // keep-alive and slow clients
 };
 
 // HTTP/1.1 on one I/O thread; each request is handled on the worker pool so

@@ -43,14 +43,15 @@ bool Mailer::send(const Message& m) {
   std::string id = std::string(stamp) + "-" + std::to_string(ms % 1000) + "-" + crypto::hex(crypto::random_bytes(4));
 
   std::string eml = "From: " + from_ + "\r\nTo: " + m.to + "\r\nSubject: " + m.subject + "\r\nDate: " + date +
-                    "\r\nMessage-ID: <" + id + "@kelvoria.local>\r\nMIME-Version: 1.0\r\n"
+                    "\r\nMessage-ID: <" + id +
+                    "@kelvoria.local>\r\nMIME-Version: 1.0\r\n"
                     "Content-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\n";
   for (char c : m.text) {
     if (c == '\n') eml += "\r\n";
     else eml.push_back(c);
   }
-  nlohmann::json meta = {{"id", id},           {"to", m.to},     {"from", from_}, {"subject", m.subject},
-                         {"text", m.text},     {"links", m.links}, {"created_at", ms}};
+  nlohmann::json meta = {{"id", id},       {"to", m.to},       {"from", from_},   {"subject", m.subject},
+                         {"text", m.text}, {"links", m.links}, {"created_at", ms}};
   bool ok = write_file_atomic(dir_ / (id + ".eml"), eml, 0600) &&
             write_file_atomic(dir_ / (id + ".json"), meta.dump(2), 0600);
   if (!ok) {

@@ -8,9 +8,7 @@ std::string field(const PGresult* r, int code) {
   return v ? v : "";
 }
 
-bool ok_status(ExecStatusType s) {
-  return s == PGRES_COMMAND_OK || s == PGRES_TUPLES_OK || s == PGRES_EMPTY_QUERY;
-}
+bool ok_status(ExecStatusType s) { return s == PGRES_COMMAND_OK || s == PGRES_TUPLES_OK || s == PGRES_EMPTY_QUERY; }
 }  // namespace
 
 PgError error_from_result(const PGresult* r, PGconn* conn) {
@@ -37,7 +35,8 @@ Result<std::unique_ptr<Connection>, PgError> Connection::open(const std::string&
     return fail(std::move(e));
   }
   // Server notices (e.g. "already exists, skipping") are not for our log.
-  PQsetNoticeProcessor(c, [](void*, const char*) {}, nullptr);
+  PQsetNoticeProcessor(
+      c, [](void*, const char*) {}, nullptr);
   return std::make_unique<Connection>(c);
 }
 

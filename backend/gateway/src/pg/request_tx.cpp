@@ -32,8 +32,8 @@ Result<PgResult, PgError> run_in_request_tx(Connection& conn, const RequestConte
   PGconn* c = conn.raw();
   if (PQenterPipelineMode(c) != 1) return fail(error_from_result(nullptr, c));
   Params context = {ctx.role, ctx.claims_json, ctx.sub, ctx.method, ctx.path};
-  bool sent = send(c, ctx.read_only ? "begin read only" : "begin", {}) && send(c, kSetContext, context) && send(c, sql.c_str(), params) &&
-              send(c, "commit", {}) && PQpipelineSync(c) == 1;
+  bool sent = send(c, ctx.read_only ? "begin read only" : "begin", {}) && send(c, kSetContext, context) &&
+              send(c, sql.c_str(), params) && send(c, "commit", {}) && PQpipelineSync(c) == 1;
   if (!sent) {
     PgError e = error_from_result(nullptr, c);
     leave_clean(c);

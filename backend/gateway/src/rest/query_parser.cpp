@@ -82,7 +82,8 @@ Result<FilterNode, ParseError> parse_logic_at(bool any_of, bool negated, std::st
                                               bool quoted_values);
 
 Result<FilterNode, ParseError> parse_filter_impl(std::string column, std::string_view text, bool quoted_values) {
-  if (!plain_name(column)) return fail(err("failed to parse filter (" + std::string(text) + ")", "invalid column name"));
+  if (!plain_name(column))
+    return fail(err("failed to parse filter (" + std::string(text) + ")", "invalid column name"));
   FilterNode node;
   node.column = std::move(column);
   if (starts_with(text, "not.")) {
@@ -125,14 +126,12 @@ Result<FilterNode, ParseError> parse_filter_impl(std::string column, std::string
       node.value = std::move(v);
       break;
     }
-    default:
-      node.value = quoted_values ? unquote(value) : std::string(value);
+    default: node.value = quoted_values ? unquote(value) : std::string(value);
   }
   return node;
 }
 
-Result<FilterNode, ParseError> parse_logic_at(bool any_of, bool negated, std::string_view text, int depth,
-                                              bool) {
+Result<FilterNode, ParseError> parse_logic_at(bool any_of, bool negated, std::string_view text, int depth, bool) {
   if (depth > kMaxLogicDepth) return fail(err("failed to parse logic tree", "nested too deeply"));
   if (text.size() < 2 || text.front() != '(' || text.back() != ')')
     return fail(err("failed to parse logic tree (" + std::string(text) + ")", "expected a list in parentheses"));
@@ -177,8 +176,8 @@ Result<std::vector<SelectItem>, ParseError> parse_select(std::string_view text) 
     std::string_view item = trim(raw);
     if (item.empty()) return fail(err("failed to parse select parameter (" + std::string(text) + ")", "empty column"));
     if (item.find('(') != std::string_view::npos || item.find(')') != std::string_view::npos)
-      return fail(err("failed to parse select parameter (" + std::string(text) + ")",
-                      "embedded resources are not supported"));
+      return fail(
+          err("failed to parse select parameter (" + std::string(text) + ")", "embedded resources are not supported"));
     if (item.find("::") != std::string_view::npos)
       return fail(err("failed to parse select parameter (" + std::string(text) + ")", "casts are not supported"));
     if (item.find("->") != std::string_view::npos)
@@ -247,7 +246,8 @@ Result<ReadQuery, ParseError> parse_read_query(const http::QueryParams& params) 
       q.order = std::move(*o);
     } else if (key == "limit" || key == "offset") {
       auto n = parse_int(value);
-      if (!n || *n < 0) return fail(err("failed to parse " + key + " parameter (" + value + ")", "expected a non-negative integer"));
+      if (!n || *n < 0)
+        return fail(err("failed to parse " + key + " parameter (" + value + ")", "expected a non-negative integer"));
       (key == "limit" ? q.limit : q.offset) = *n;
     } else if (key == "or" || key == "and" || key == "not.or" || key == "not.and") {
       bool negated = starts_with(key, "not.");

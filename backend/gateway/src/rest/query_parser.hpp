@@ -24,8 +24,8 @@ struct FilterNode {
   bool negated = false;
   std::string column;
   Op op = Op::eq;
-  std::string value;               // eq..ilike; for is: null|true|false|unknown
-  std::vector<std::string> list;   // in
+  std::string value;                 // eq..ilike; for is: null|true|false|unknown
+  std::vector<std::string> list;     // in
   std::vector<FilterNode> children;  // all_of / any_of
 };
 
@@ -36,7 +36,7 @@ struct OrderItem {
 };
 
 struct ReadQuery {
-  std::vector<SelectItem> select;  // empty means "*"
+  std::vector<SelectItem> select;   // empty means "*"
   std::vector<FilterNode> filters;  // all must hold
   std::vector<OrderItem> order;
   std::optional<long long> limit;

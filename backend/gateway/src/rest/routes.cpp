@@ -169,8 +169,8 @@ http::Response read_table(AppContext& app, const http::Request& req, const std::
   long long rows = parse_int(r->get(0, 1)).value_or(0);
   long long offset = query->offset.value_or(0);
   std::string total = r->is_null(0, 2) ? "*" : std::string(r->get(0, 2));
-  std::string range = rows > 0 ? std::to_string(offset) + "-" + std::to_string(offset + rows - 1) + "/" + total
-                               : "*/" + total;
+  std::string range =
+      rows > 0 ? std::to_string(offset) + "-" + std::to_string(offset + rows - 1) + "/" + total : "*/" + total;
   std::string body(r->get(0, 0));
   http::Response res;
   if (shape.single) {
@@ -221,8 +221,9 @@ http::Response handle(AppContext& app, const http::Request& req, std::string_vie
   if (!name || name->empty() || name->find('/') != std::string::npos)
     return to_response(make(404, "PGRST205", "Could not find the table in the schema cache"));
   if (req.method != "GET")
-    return to_response(make(405, "PGRST117", "Unsupported HTTP method: " + req.method +
-                                                 " (tables are read-only here; writes go through functions)"));
+    return to_response(
+        make(405, "PGRST117",
+             "Unsupported HTTP method: " + req.method + " (tables are read-only here; writes go through functions)"));
   return read_table(app, req, *name, caller, *shape);
 }
 

@@ -203,12 +203,10 @@ BuiltQuery build_call(const FunctionInfo& fn, const std::set<std::string>& keys,
       // The value is discarded; selecting it makes sure the call runs.
       q.sql = "select (" + call + ")::text, 1" + from;
       break;
-    case ReturnKind::scalar:
-      q.sql = "select coalesce(to_json(" + call + ")::text, 'null'), 1" + from;
-      break;
+    case ReturnKind::scalar: q.sql = "select coalesce(to_json(" + call + ")::text, 'null'), 1" + from; break;
     case ReturnKind::composite:
-      q.sql = "select " + wrap("to_json(_r)") + "::text, 1" + (from.empty() ? " from " : from + " cross join lateral ") +
-              call + " _r";
+      q.sql = "select " + wrap("to_json(_r)") + "::text, 1" +
+              (from.empty() ? " from " : from + " cross join lateral ") + call + " _r";
       break;
     case ReturnKind::set_of_scalar:
       q.sql = "select coalesce(json_agg(_r.v), '[]')::text, count(*)" +

@@ -53,7 +53,7 @@ class AssetTable {
  private:
   void sort_entries();
 
-  std::vector<Asset> entries_;  // sorted by path
+  std::vector<Asset> entries_;                             // sorted by path
   std::shared_ptr<const std::vector<std::string>> owned_;  // backing bytes for from_files
 };
 

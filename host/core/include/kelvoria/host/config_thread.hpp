@@ -25,8 +25,7 @@ ConfigOutcome build_config_on_thread(const std::function<AppConfig()>& build,
                                      std::size_t stack_size = kConfigStackSize);
 
 // As above; on failure writes one line to stderr and exits with status 101.
-AppConfig build_config_or_exit(const std::function<AppConfig()>& build,
-                               std::size_t stack_size = kConfigStackSize);
+AppConfig build_config_or_exit(const std::function<AppConfig()>& build, std::size_t stack_size = kConfigStackSize);
 
 // The last words when the platform cannot run the application.
 [[noreturn]] void exit_run_failed(const std::string& detail);
