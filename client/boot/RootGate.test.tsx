@@ -2,12 +2,17 @@ import { cleanup, render, screen } from '@testing-library/react'
 import { afterEach, describe, expect, it, vi } from 'vitest'
 import { RootGate } from './RootGate'
 
-const gate = vi.hoisted(() => ({
-  session: { loading: false, recovery: false, session: null as unknown },
-  status: { loading: false, status: null as { approved: boolean } | null },
-  prefsReady: false,
-  statusEnabled: [] as boolean[],
-}))
+type GateSession = { loading: boolean; recovery: boolean; session: unknown }
+
+const gate = vi.hoisted(() => {
+  const session: GateSession = { loading: false, recovery: false, session: null }
+  return {
+    session,
+    status: { loading: false, status: null as { approved: boolean } | null },
+    prefsReady: false,
+    statusEnabled: [] as boolean[],
+  }
+})
 
 vi.mock('../session/SessionProvider', () => ({ useSession: () => gate.session }))
 vi.mock('../session/accountStatus', () => ({

@@ -11,6 +11,7 @@ const SOURCE = readFileSync(path.resolve(__dirname, '../../web/index.html'), 'ut
 
 function runInline(code: string, win: unknown, doc: Document) {
   // The inlined scripts only use the globals `window` and `document`.
+  // eslint-disable-next-line @typescript-eslint/no-implied-eval -- running the page's own inline script is the point
   new Function('window', 'document', code)(win, doc)
 }
 

@@ -17,8 +17,8 @@ export function paintBootTheme(win: BootWindow, doc: Document): BootMode {
   let mode: BootMode = 'dark'
   try {
     const raw = win.localStorage.getItem('prefs.cache')
-    const cached = raw == null ? {} : JSON.parse(raw)
-    if (cached != null && cached['ui.mode'] === 'light') mode = 'light'
+    const cached: unknown = raw == null ? {} : JSON.parse(raw)
+    if (cached != null && (cached as Record<string, unknown>)['ui.mode'] === 'light') mode = 'light'
   } catch (e) {
     // Unreadable storage or cache: stay dark.
   }

@@ -141,9 +141,9 @@ describe("date-time defaults", () => {
 
 describe("empty and unreadable values", () => {
   it.each([null, undefined, "", "not a date", Number.NaN])("%o gives an empty text", (v) => {
-    expect(n(formatDateWith(s("en", "dmy"), v as never, DIGITS))).toBe("")
-    expect(n(formatDateTimeWith(s("en", "dmy"), v as never))).toBe("")
-    expect(n(formatTimeWith(s("en", "dmy"), v as never))).toBe("")
+    expect(n(formatDateWith(s("en", "dmy"), v, DIGITS))).toBe("")
+    expect(n(formatDateTimeWith(s("en", "dmy"), v))).toBe("")
+    expect(n(formatTimeWith(s("en", "dmy"), v))).toBe("")
   })
 
   it("accepts dates, epoch numbers and ISO texts alike", () => {

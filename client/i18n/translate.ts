@@ -23,7 +23,7 @@ function lookup(dict: Dictionary | undefined, key: string): DictValue | undefine
   let node: DictValue | undefined = dict
   for (const part of key.split(".")) {
     if (node === null || node === undefined || typeof node !== "object" || Array.isArray(node)) return undefined
-    node = (node as Dictionary)[part]
+    node = (node)[part]
   }
   return node
 }
@@ -53,6 +53,8 @@ export function interpolate(text: string, values: TValues | undefined): string {
     if (!Object.prototype.hasOwnProperty.call(values, name)) return whole
     const v = values[name]
     if (v === undefined) return whole
+    // Placeholders take texts and numbers; anything else is written as the platform writes it.
+    // eslint-disable-next-line @typescript-eslint/no-base-to-string
     return v === null ? "" : String(v)
   })
 }

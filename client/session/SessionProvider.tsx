@@ -62,7 +62,7 @@ export function SessionProvider({ children }: { children?: ReactNode }) {
       }
       setSession(next)
     }
-    readStoredSession().then((stored) => {
+    void readStoredSession().then((stored) => {
       if (!alive) return
       replace(stored)
       setLoading(false)

@@ -15,13 +15,13 @@ vi.mock('./accountApi', () => ({ displayNameAvailable: vi.fn() }))
 const GOOD_PASSWORD = 'Abcd1234'
 
 function field(label: RegExp) {
-  return screen.getByLabelText(label) as HTMLInputElement
+  return screen.getByLabelText<HTMLInputElement>(label)
 }
 function type(label: RegExp, value: string) {
   fireEvent.change(field(label), { target: { value } })
 }
 function button(name: string) {
-  return screen.getByRole('button', { name }) as HTMLButtonElement
+  return screen.getByRole<HTMLButtonElement>('button', { name })
 }
 function openSignUp() {
   fireEvent.click(screen.getByRole('tab', { name: 'Sign up' }))

@@ -13,7 +13,8 @@ function messageOf(error: unknown): AuthResult {
   if (typeof error === 'object' && 'message' in error && typeof error.message === 'string' && error.message) {
     return error.message
   }
-  return String(error)
+  // Not the library's error shape: show what it holds rather than "[object Object]".
+  return typeof error === 'string' ? error : JSON.stringify(error)
 }
 
 // The library reports most failures in `error`, but a thrown one must end up

@@ -30,9 +30,12 @@ export function startKeepAlive(
 }
 
 /** While `active`, keeps the backend connection alive; stops on false or unmount. */
-export function keepAlive(active: boolean): void {
+export function useKeepAlive(active: boolean): void {
   useEffect(() => {
     if (!active) return undefined
     return startKeepAlive(BACKEND_URL, PUBLISHABLE_KEY)
   }, [active])
 }
+
+/** The name the editors know it by. */
+export const keepAlive = useKeepAlive

@@ -198,9 +198,9 @@ describe('password recovery', () => {
     const mail = await waitForMail(stack.gateway, ALICE.email, mailsBefore)
     const link = mail.links.find((l) => l.includes('type=recovery')) ?? mail.links[0]
     expect(link).toBeTruthy()
-    expect(decodeURIComponent(link!)).toContain(stack.web.url)
+    expect(decodeURIComponent(link)).toContain(stack.web.url)
 
-    await page.goto(link!)
+    await page.goto(link)
     await page.getByRole('heading', { name: 'New password' }).waitFor()
     const save = page.getByRole('button', { name: 'Save password' })
     await page.getByLabel('Password').fill('abcdefgh')

@@ -133,7 +133,7 @@ describe('addresses', () => {
     const page = await openTab(from)
     await page.waitForURL((u) => u.pathname === to)
     expect(await addedEntries(page)).toBe(0)
-    await page.waitForFunction(([k, v]) => localStorage.getItem(k!) === v, [`lastRoute:${userId}`, to])
+    await page.waitForFunction(([k, v]) => localStorage.getItem(k) === v, [`lastRoute:${userId}`, to])
     expect(await lastRoute(page)).toBe(to)
   })
 
@@ -226,7 +226,7 @@ describe('format changes', () => {
 
     // everything below the format gate is new; the document and the address are not
     await page.waitForFunction(() => {
-      const frame = document.querySelector('[data-testid="app-frame"]') as HTMLElement | null
+      const frame = document.querySelector<HTMLElement>('[data-testid="app-frame"]')
       return frame !== null && frame.dataset.before === undefined
     })
     expect(await page.evaluate(() => (window as unknown as { __kvMarker?: string }).__kvMarker)).toBe('same document')

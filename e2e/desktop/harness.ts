@@ -124,7 +124,7 @@ export async function pixelAt(display: string, x: number, y: number): Promise<st
   ])
   const m = /#([0-9A-Fa-f]{6})/.exec(stdout)
   if (!m) throw new Error(`unexpected import output: ${stdout}`)
-  return `#${m[1]!.toUpperCase()}`
+  return `#${m[1].toUpperCase()}`
 }
 
 export async function waitFor<T>(what: string, probe: () => Promise<T>, ok: (v: T) => boolean, ms = 30_000): Promise<T> {
@@ -139,7 +139,7 @@ export async function waitFor<T>(what: string, probe: () => Promise<T>, ok: (v: 
       error = e
     }
     if (Date.now() > deadline) {
-      throw new Error(`timed out waiting for ${what}; last value ${JSON.stringify(last)} ${error ? String(error) : ''}`)
+      throw new Error(`timed out waiting for ${what}; last value ${JSON.stringify(last)} ${error === undefined ? '' : error instanceof Error ? error.message : JSON.stringify(error)}`)
     }
     await sleep(250)
   }

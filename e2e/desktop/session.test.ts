@@ -50,7 +50,7 @@ describe('desktop sign-in', () => {
   const at = () => `/session/${session!.id}`
   const find = async (css: string): Promise<string> => {
     const el = await command<Record<string, string>>(driver!.url, 'POST', `${at()}/element`, { using: 'css selector', value: css })
-    return Object.values(el)[0]!
+    return Object.values(el)[0]
   }
   const typeInto = async (css: string, text: string) => {
     const id = await find(css)

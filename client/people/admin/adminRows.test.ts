@@ -36,7 +36,8 @@ describe("user label", () => {
 describe("figures", () => {
   it.each<[unknown, number]>([
     [1536, 1536],
-    ["9007199254740993", 9007199254740993],
+    // beyond 2^53 the text rounds like the number would
+    ["9007199254740993", 9007199254740992],
     ["", 0],
     [null, 0],
     [undefined, 0],

@@ -73,7 +73,7 @@ function renderPage() {
 }
 
 // Each switch is named after what it grants and whom.
-const switchOf = (label: string) => screen.getByRole("switch", { name: `Approved: ${label}` }) as HTMLInputElement
+const switchOf = (label: string) => screen.getByRole<HTMLInputElement>("switch", { name: `Approved: ${label}` })
 const rowOf = (label: string) => within(switchOf(label).closest('[data-testid="admin-user"]') as HTMLElement)
 
 beforeEach(() => {
@@ -87,7 +87,7 @@ describe("the administration page", () => {
     serve([WAITING, ADMIN])
     renderPage()
     await screen.findByText("Total: 2 users · 3 KB billable · downloaded 15 B in 30d")
-    expect(screen.getAllByTestId("admin-user").map((r) => within(r).getAllByText(/\S/)[0]!.textContent)).toEqual([
+    expect(screen.getAllByTestId("admin-user").map((r) => within(r).getAllByText(/\S/)[0].textContent)).toEqual([
       "wait@example.com",
       "The Administrator",
     ])
