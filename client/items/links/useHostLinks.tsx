@@ -20,7 +20,6 @@ import { AddToDialog } from "./AddToDialog"
 import {
   alreadyLinked,
   attachRule,
-  canAttach,
   isLinkPanel,
   runLinkPlan,
   unlinkRule,
@@ -122,8 +121,9 @@ export function useHostLinks(
 
   if (!active || !host || !isLinkPanel(panel)) return null
   const texts = panelTexts(panel)!
+  // The add button stands for picking an item of the panel's type, once its calls exist.
   const probe = { id: "", type: panel, title: "probe" }
-  const addButton: AddButton | null = canAttach(panel, host) && offeredPlan(attachRule(panel, host, probe))
+  const addButton: AddButton | null = offeredPlan(attachRule(panel, host, probe))
     ? { key: "link", label: t(texts.add), icon: <AddOutlined fontSize="small" />, onClick: () => setAdding(true) }
     : null
 
