@@ -59,7 +59,7 @@ function localBackendDefaults(env: Record<string, string>): Record<string, strin
   const local: Record<string, string> = {}
   for (const line of readFileSync(file, 'utf8').split('\n')) {
     const m = line.match(/^([A-Z0-9_]+)=(.*)$/)
-    if (m) local[m[1]!] = m[2]!.replace(/^["']|["']$/g, '')
+    if (m) local[m[1]] = m[2].replace(/^["']|["']$/g, '')
   }
   const define: Record<string, string> = {}
   if (!env.VITE_BACKEND_URL && local.KELVORIA_BACKEND_PORT) {

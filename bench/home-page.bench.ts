@@ -34,7 +34,7 @@ afterAll(async () => {
 function median(xs: number[]): number {
   const s = [...xs].sort((a, b) => a - b)
   const m = Math.floor(s.length / 2)
-  return s.length % 2 ? s[m]! : (s[m - 1]! + s[m]!) / 2
+  return s.length % 2 ? s[m] : (s[m - 1] + s[m]) / 2
 }
 
 function row(label: string, figures: string[]): string {

@@ -1,6 +1,7 @@
 import Box from '@mui/material/Box'
 import { keyframes, useTheme, type SxProps, type Theme } from '@mui/material/styles'
 import { ARROW_ARCS, MONOGRAM, SPINNER_ARROWHEADS, SPINNER_STROKE, SPINNER_VIEW_BOX } from './brandDrawing'
+import { sxList } from './sxList'
 
 const turn = keyframes`
   to { transform: rotate(360deg); }
@@ -29,7 +30,7 @@ export function BrandSpinner({ size = 28, mono, color, sx }: BrandSpinnerProps) 
       aria-busy="true"
       sx={[
         { display: 'inline-block', position: 'relative', width: size, height: size, flexShrink: 0, verticalAlign: 'middle' },
-        ...(Array.isArray(sx) ? sx : [sx]),
+        ...sxList(sx),
       ]}
     >
       <Box
@@ -76,7 +77,7 @@ export function BrandSpinner({ size = 28, mono, color, sx }: BrandSpinnerProps) 
 /** Busy state inside a line of content: the spinner at 26 px with one spacing unit around it. */
 export function InlineBrandSpinner({ color, sx }: Pick<BrandSpinnerProps, 'color' | 'sx'>) {
   return (
-    <Box component="span" sx={[{ display: 'inline-flex', p: 1 }, ...(Array.isArray(sx) ? sx : [sx])]}>
+    <Box component="span" sx={[{ display: 'inline-flex', p: 1 }, ...sxList(sx)]}>
       <BrandSpinner size={26} color={color} />
     </Box>
   )

@@ -18,8 +18,8 @@ function Editors({ guards }: { guards: string[] }) {
       {guards.map((g) => (
         <UnsavedChangesGuard key={g} dirty message={`leave ${g}?`} />
       ))}
-      <button onClick={() => navigate("/other")}>other page</button>
-      <button onClick={() => navigate("/?q=1")}>same page</button>
+      <button onClick={() => void navigate("/other")}>other page</button>
+      <button onClick={() => void navigate("/?q=1")}>same page</button>
     </div>
   )
 }
@@ -111,7 +111,7 @@ describe("UnsavedChangesGuard navigation", () => {
       return (
         <>
           <UnsavedChangesGuard dirty onSave={onSave} />
-          <button onClick={() => navigate("/other")}>other page</button>
+          <button onClick={() => void navigate("/other")}>other page</button>
         </>
       )
     }

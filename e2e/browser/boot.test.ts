@@ -208,7 +208,7 @@ describe('root font size and layout', () => {
       null,
     ],
   ] as const)('%s: root font %s', async (_name, context, rootFontSize, bodyMinWidth) => {
-    const { page, entry } = await open('/', { context: context as BrowserContextOptions })
+    const { page, entry } = await open('/', { context })
     expect(entry.rootFontSize).toBe(rootFontSize)
     const minWidth = await page.evaluate(() => getComputedStyle(document.body).minWidth)
     if (bodyMinWidth) expect(minWidth).toBe(bodyMinWidth)
@@ -297,11 +297,11 @@ describe('built files', () => {
     expect(head.indexOf(module![0])).toBeLessThan(head.indexOf(style![0]))
     expect(head.slice(head.indexOf(style![0]) + style![0].length).trim()).toBe('')
     // Every address the page names is absolute from the origin root.
-    for (const m of html.matchAll(/(?:src|href)="([^"]+)"/g)) expect(m[1]!.startsWith('/')).toBe(true)
+    for (const m of html.matchAll(/(?:src|href)="([^"]+)"/g)) expect(m[1].startsWith('/')).toBe(true)
   })
 
   it('keeps the main style sheet to its three rules', () => {
-    const name = html.match(/href="\/assets\/(index-[\w-]+\.css)"/)![1]!
+    const name = html.match(/href="\/assets\/(index-[\w-]+\.css)"/)![1]
     const css = readFileSync(path.join(DIST, 'assets', name), 'utf8')
     expect(css).toMatch(/text-size-adjust:\s*100%/)
     expect(css).toMatch(/@media \(pointer:\s*fine\)\{html\{font-size:112\.5%\}body\{min-width:720px\}\}/)

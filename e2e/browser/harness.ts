@@ -41,7 +41,7 @@ export function parseRedirects(text: string): Rewrite[] {
     .filter((l) => l !== '' && !l.startsWith('#'))
     .map((l) => {
       const [from, to, status] = l.split(/\s+/)
-      return { from: from!, to: to!, status: Number(status ?? 301) }
+      return { from: from, to: to, status: Number(status ?? 301) }
     })
 }
 

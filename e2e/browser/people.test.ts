@@ -209,7 +209,7 @@ describe('settings', () => {
     await zone.fill('Asia/Tokyo')
     await page.getByRole('option', { name: 'Asia/Tokyo' }).click()
     // everything below the format gate is built anew; the address stays
-    await expect.poll(() => before!.evaluate((el) => el.isConnected)).toBe(false)
+    await expect.poll(() => before.evaluate((el) => el.isConnected)).toBe(false)
     expect(where(page)).toBe('/settings')
     expect(await page.evaluate(() => history.length)).toBe(length)
     await expect.poll(() => page.getByRole('combobox', { name: 'Time zone' }).inputValue()).toBe('Asia/Tokyo')

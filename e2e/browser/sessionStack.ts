@@ -145,7 +145,7 @@ export async function waitForMail(gw: Gateway, to: string, seen: number): Promis
   const deadline = Date.now() + 20_000
   for (;;) {
     const mine = (await outbox(gw)).filter((m) => m.to.toLowerCase() === to.toLowerCase())
-    if (mine.length > seen) return mine[mine.length - 1]!
+    if (mine.length > seen) return mine[mine.length - 1]
     if (Date.now() > deadline) throw new Error(`no mail to ${to}`)
     await new Promise((r) => setTimeout(r, 200))
   }
