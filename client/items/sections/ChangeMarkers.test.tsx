@@ -20,7 +20,7 @@ vi.mock("../journal/activitySets", () => ({
   useCommentedItems: () => ({ set: new Set(sets.commented), counts: {} }),
 }))
 
-import { ChangeMarkers } from "../sections/ChangeMarkers"
+import { ChangeMarkers } from "./ChangeMarkers"
 
 afterEach(cleanup)
 
