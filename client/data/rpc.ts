@@ -20,14 +20,15 @@ export function rpcBody(name: RpcName, params?: Record<string, unknown>): Record
 }
 
 async function send(name: RpcName, params?: Record<string, unknown>): Promise<unknown> {
-  const { data, error } = await backend.rpc(name, rpcBody(name, params))
-  if (error) throw error
-  return data
+  // The client is not typed by the schema; the answer's type is the caller's.
+  const answer: { data: unknown; error: unknown } = await backend.rpc(name, rpcBody(name, params))
+  if (answer.error) throw answer.error
+  return answer.data
 }
 
 /** Calls a procedure whose answer the caller does not need. */
 export async function callRpc<N extends RpcName>(name: N, ...args: RpcArgs<N>): Promise<void> {
-  await send(name, args[0] as Record<string, unknown> | undefined)
+  await send(name, args[0])
 }
 
 /**
@@ -38,7 +39,7 @@ export async function callRpcValue<N extends RpcName, T = unknown>(
   name: N,
   ...args: RpcArgs<N>
 ): Promise<T> {
-  return (await send(name, args[0] as Record<string, unknown> | undefined)) as T
+  return (await send(name, args[0])) as T
 }
 
 /** Rows of a list answer; a missing answer is an empty list. */

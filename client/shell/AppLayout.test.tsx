@@ -256,7 +256,7 @@ describe("phone layout", () => {
   it("a tap on the dimmed page closes the sheet; Profile is highlighted on its page", async () => {
     const { router } = renderShell("/")
     fireEvent.click(await screen.findByText("Sections"))
-    fireEvent.click((await screen.findByTestId("sheet-backdrop")) as HTMLElement)
+    fireEvent.click(await screen.findByTestId("sheet-backdrop"))
     await waitFor(() => expect(q('[data-testid="sections-sheet"]')).toBeNull())
     fireEvent.click(screen.getByText("Profile"))
     await waitFor(() => expect(router.state.location.pathname).toBe("/profile"))

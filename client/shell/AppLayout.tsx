@@ -24,7 +24,7 @@ function useLastRoute(userId: string | null) {
       checked.current = true
       const target = routeToRestore(pathname, readLastRoute(userId))
       if (target) {
-        navigate(target, { replace: true })
+        void navigate(target, { replace: true })
         return
       }
     }

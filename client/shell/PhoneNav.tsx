@@ -44,7 +44,7 @@ export function PhoneNav({ sheetOpen, setSheetOpen, isAdmin, sources }: PhoneNav
   const all = combineBadges(SECTION_ENTRIES.map((e) => badgesFor(e.type, sources)))
   const go = (to: string) => {
     setSheetOpen(false)
-    navigate(to)
+    void navigate(to)
   }
   const value = highlightedAction(sheetOpen, pathname)
   return (

@@ -67,9 +67,9 @@ describe("the sender address list", () => {
     renderList()
     await waitFor(() => expect(rows()).toHaveLength(2))
     const [verified, unverified] = rows()
-    expect(within(verified!).getByText("verified")).toBeTruthy()
-    expect(within(verified!).queryByText("not verified")).toBeNull()
-    expect(within(unverified!).getByText("not verified")).toBeTruthy()
+    expect(within(verified).getByText("verified")).toBeTruthy()
+    expect(within(verified).queryByText("not verified")).toBeNull()
+    expect(within(unverified).getByText("not verified")).toBeTruthy()
     cleanup()
 
     serveAddresses([])
@@ -85,7 +85,7 @@ describe("the sender address list", () => {
     expect(screen.getByText("Reached the limit of 10 addresses.")).toBeTruthy()
     expect((addButton() as HTMLButtonElement).disabled).toBe(true)
 
-    fireEvent.click(within(rows()[3]!).getByRole("button", { name: "Remove" }))
+    fireEvent.click(within(rows()[3]).getByRole("button", { name: "Remove" }))
     await waitFor(() => expect(rows()).toHaveLength(9))
     expect(fake.callsOf("remove_inbound_address")).toEqual([{ p_email: "sender4@example.com" }])
     expect((field() as HTMLInputElement).disabled).toBe(false)

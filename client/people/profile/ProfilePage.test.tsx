@@ -48,8 +48,8 @@ function renderPage() {
 }
 
 const block = (id: string) => within(screen.getByTestId(id))
-const input = (id: string, name: string) => block(id).getByRole("textbox", { name }) as HTMLInputElement
-const save = (id: string) => block(id).getByRole("button", { name: "Save" }) as HTMLButtonElement
+const input = (id: string, name: string) => block(id).getByRole<HTMLInputElement>("textbox", { name })
+const save = (id: string) => block(id).getByRole<HTMLButtonElement>("button", { name: "Save" })
 const type = (el: HTMLElement, value: string) => fireEvent.change(el, { target: { value } })
 
 const STATUS = { approved: true, is_admin: false, display_name: "Alice Smith", email: "alice@example.com" }
@@ -181,25 +181,25 @@ describe("password", () => {
     serve({ status: { ...STATUS }, usage: {} })
     const { container } = renderPage()
     const [password, repeat] = Array.from(container.querySelectorAll<HTMLInputElement>('input[type="password"]'))
-    const button = () => block("profile-password").getByRole("button", { name: "Change password" }) as HTMLButtonElement
+    const button = () => block("profile-password").getByRole<HTMLButtonElement>("button", { name: "Change password" })
 
-    type(password!, "abcdefg")
+    type(password, "abcdefg")
     expect(
       block("profile-password").getByText(
         "Required: at least 8 characters; at least 3 different character types (lowercase, uppercase, digits, symbols)",
       ),
     ).toBeTruthy()
-    type(password!, "abcd12!?")
-    type(repeat!, "abcd12!")
+    type(password, "abcd12!?")
+    type(repeat, "abcd12!")
     expect(block("profile-password").getByText("Passwords do not match")).toBeTruthy()
     expect(button().disabled).toBe(true)
 
-    type(repeat!, "abcd12!?")
+    type(repeat, "abcd12!?")
     expect(button().disabled).toBe(false)
     fireEvent.click(button())
     await block("profile-password").findByText("Password changed.")
     expect(fake.backend.auth.updateUser).toHaveBeenCalledWith({ password: "abcd12!?" })
-    expect(password!.value).toBe("")
-    expect(repeat!.value).toBe("")
+    expect(password.value).toBe("")
+    expect(repeat.value).toBe("")
   })
 })

@@ -71,7 +71,7 @@ describe("usage figures", () => {
     // bigint sums may arrive as text; broken values count as nothing
     [
       { owned_items: "7", file_count: null, file_bytes: "9007199254740993", billable_bytes: "n/a" },
-      { owned_items: 7, file_count: 0, file_bytes: 9007199254740993, billable_bytes: 0 },
+      { owned_items: 7, file_count: 0, file_bytes: Number("9007199254740993"), billable_bytes: 0 },
     ],
   ])("%j", (row, usage) => {
     expect(usageFromRow(row)).toEqual(usage)

@@ -52,7 +52,7 @@ export const AUTO_ZONE = "auto"
 type ZoneLister = { supportedValuesOf?: (key: "timeZone") => string[] }
 
 /** Every time-zone name the platform knows; none when it cannot list them. */
-export function platformTimeZones(intl: ZoneLister = Intl as unknown as ZoneLister): string[] {
+export function platformTimeZones(intl: ZoneLister = Intl): string[] {
   try {
     return typeof intl.supportedValuesOf === "function" ? intl.supportedValuesOf("timeZone") : []
   } catch {
