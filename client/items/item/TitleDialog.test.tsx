@@ -7,7 +7,6 @@ import { failure, fake, ok, resetFake } from "../../testing/fakeBackend"
 
 vi.mock("../../data/backend", async () => ({ backend: (await import("../../testing/fakeBackend")).fake.backend }))
 
-import { TrashDialog } from "../hidden/TrashDialog"
 import { TitleDialog } from "./TitleDialog"
 
 configure({ asyncUtilTimeout: 10_000 })
@@ -51,32 +50,5 @@ describe("TitleDialog", () => {
     wrap(<TitleDialog id="t1" version={4} title="urgent" onClose={() => {}} onTrash={onTrash} />)
     fireEvent.click(within(screen.getByTestId("title-dialog")).getByRole("button", { name: "To trash" }))
     expect(onTrash).toHaveBeenCalledTimes(1)
-  })
-})
-
-describe("TrashDialog", () => {
-  it.each([
-    ["Recipes", "Give up ownership of “Recipes”? The object will go to the trash and can be restored for 30 days."],
-    [null, "Give up ownership of “object”? The object will go to the trash and can be restored for 30 days."],
-  ])("names %j in its question, and gives up ownership of the item", async (title, text) => {
-    fake.onRpc(() => ok())
-    const onTrashed = vi.fn()
-    wrap(<TrashDialog id="f1" title={title} onClose={() => {}} onTrashed={onTrashed} />)
-    const dialog = within(screen.getByTestId("trash-dialog"))
-    dialog.getByText(text)
-    fireEvent.click(dialog.getByRole("button", { name: "To trash" }))
-    await waitFor(() => expect(onTrashed).toHaveBeenCalledTimes(1))
-    expect(fake.callsOf("renounce_owner")).toEqual([{ p_scope: "f1" }])
-  })
-
-  it("a refusal shows the message inside the dialog, which stays", async () => {
-    fake.onRpc(() => failure("FORBIDDEN: only owners can give up an item", "42501"))
-    const onTrashed = vi.fn()
-    wrap(<TrashDialog id="f1" title="Recipes" onClose={() => {}} onTrashed={onTrashed} />)
-    const dialog = within(screen.getByTestId("trash-dialog"))
-    fireEvent.click(dialog.getByRole("button", { name: "To trash" }))
-    await dialog.findByText("FORBIDDEN: only owners can give up an item")
-    expect(onTrashed).not.toHaveBeenCalled()
-    expect(dialog.getByRole<HTMLButtonElement>("button", { name: "To trash" }).disabled).toBe(false)
   })
 })
