@@ -3,7 +3,7 @@ import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs"
 import { tmpdir } from "node:os"
 import { dirname, join } from "node:path"
 import { afterEach, describe, expect, it } from "vitest"
-import { checkAll, usedKeys } from "../../scripts/check-i18n.mjs"
+import { checkAll, usedKeys } from "./check-i18n.mjs"
 
 type Files = Record<string, unknown>
 

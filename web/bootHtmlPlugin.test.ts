@@ -4,10 +4,10 @@
 import { readFileSync } from 'node:fs'
 import path from 'node:path'
 import { describe, expect, it } from 'vitest'
-import { RELOAD_GUARD_SCRIPT, THEME_SCRIPT, fontTags } from '../../web/bootHtmlPlugin'
-import { ARROW_ARCS, MONOGRAM, SPINNER_ARROWHEADS, SPINNER_VIEW_BOX } from '../components/brandDrawing'
+import { RELOAD_GUARD_SCRIPT, THEME_SCRIPT, fontTags } from './bootHtmlPlugin'
+import { ARROW_ARCS, MONOGRAM, SPINNER_ARROWHEADS, SPINNER_VIEW_BOX } from '../client/components/brandDrawing'
 
-const SOURCE = readFileSync(path.resolve(__dirname, '../../web/index.html'), 'utf8')
+const SOURCE = readFileSync(path.resolve(__dirname, 'index.html'), 'utf8')
 
 function runInline(code: string, win: unknown, doc: Document) {
   // The inlined scripts only use the globals `window` and `document`.
