@@ -28,7 +28,10 @@ export default defineConfig(
       "react-hooks/rules-of-hooks": "error",
       "react-hooks/exhaustive-deps": "error",
       // Leading underscores name parameters a signature needs but the body does not.
-      "@typescript-eslint/no-unused-vars": ["error", { argsIgnorePattern: "^_", varsIgnorePattern: "^_", caughtErrors: "none" }],
+      "@typescript-eslint/no-unused-vars": [
+        "error",
+        { argsIgnorePattern: "^_", varsIgnorePattern: "^_", caughtErrors: "none" },
+      ],
       // Backend failures are plain objects with a message and a code, thrown as they
       // come and caught by the pages; refusals made on the client take the same shape.
       "@typescript-eslint/only-throw-error": "off",
