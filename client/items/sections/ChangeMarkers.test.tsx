@@ -1,6 +1,6 @@
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query"
 import { cleanup, render, waitFor } from "@testing-library/react"
-import { afterEach, describe, expect, it, vi } from "vitest"
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest"
 
 const sets = vi.hoisted(() => ({
   important: [] as string[],
@@ -8,20 +8,20 @@ const sets = vi.hoisted(() => ({
   commented: [] as string[],
 }))
 
-vi.mock("../../data/backend", () => ({
-  backend: {
-    rpc: async (name: string) =>
-      name === "important_items" ? { data: sets.important.map((id) => ({ id, item_type: "note" })), error: null } : { data: [], error: null },
-  },
-}))
+vi.mock("../../data/backend", async () => ({ backend: (await import("../../testing/fakeBackend")).fake.backend }))
 vi.mock("../../session/SessionProvider", () => ({ useSession: () => ({ session: { user: { id: "u1" } } }) }))
 vi.mock("../journal/activitySets", () => ({
   useChangedItems: () => ({ set: new Set(sets.changed), counts: {}, showChanged: true }),
   useCommentedItems: () => ({ set: new Set(sets.commented), counts: {} }),
 }))
 
+import { answering, fake, resetFake } from "../../testing/fakeBackend"
 import { ChangeMarkers } from "./ChangeMarkers"
 
+beforeEach(() => {
+  resetFake()
+  fake.onRpc(answering((name) => (name === "important_items" ? sets.important.map((id) => ({ id, item_type: "note" })) : [])))
+})
 afterEach(cleanup)
 
 function markersOf(id: string | null) {

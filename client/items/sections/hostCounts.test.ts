@@ -1,9 +1,8 @@
 import { describe, expect, it, vi } from "vitest"
-
-const answer = vi.hoisted(() => ({ rows: [] as { type: string; cnt: unknown }[] }))
-vi.mock("../../data/backend", () => ({ backend: { rpc: async () => ({ data: answer.rows, error: null }) } }))
-
+import { fake, ok } from "../../testing/fakeBackend"
 import { hostCountOf, readHostCounts } from "./hostCounts"
+
+vi.mock("../../data/backend", async () => ({ backend: (await import("../../testing/fakeBackend")).fake.backend }))
 
 describe("host counts as the item page and its panels read them", () => {
   // backend rows, then the count of the files, notes and projects panels
@@ -16,7 +15,7 @@ describe("host counts as the item page and its panels read them", () => {
     ["a count that is no number is left out", [{ type: "note", cnt: "many" }], 0, 0, 0],
   ]
   it.each(cases)("%s", async (_, rows, files, notes, projects) => {
-    answer.rows = rows
+    fake.onRpc(() => ok(rows))
     const counts = await readHostCounts("h")
     expect([
       hostCountOf("file", counts),

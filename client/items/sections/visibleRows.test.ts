@@ -1,10 +1,6 @@
-import { describe, expect, it, vi } from "vitest"
+import { describe, expect, it } from "vitest"
 import type { TreeNode } from "../../data/trees"
 import { visibleRows } from "./visibleRows"
-
-vi.mock("../../data/backend", () => ({
-  backend: { auth: { onAuthStateChange: () => ({ data: { subscription: { unsubscribe: () => undefined } } }) } },
-}))
 
 function node(id: string, type: string, children: TreeNode[] = []): TreeNode {
   return { id, title: id, type, created_at: "", my_level: "owner", is_orphan: false, rel_kind: null, rel_dir: null, children }
