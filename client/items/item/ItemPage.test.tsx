@@ -55,13 +55,13 @@ function HeaderProbe() {
   return null
 }
 
-function mount() {
+function mount(path = `/item/${ID}`) {
   const client = new QueryClient({ defaultOptions: { queries: { retry: false } } })
   render(
     <QueryClientProvider client={client}>
       <HeaderProvider>
         <HeaderProbe />
-        <MemoryRouter initialEntries={[`/item/${ID}`]}>
+        <MemoryRouter initialEntries={[path]}>
           <Routes>
             <Route path="/item/:id" element={<ItemPage />} />
           </Routes>
@@ -97,6 +97,14 @@ describe("ItemPage", () => {
     await screen.findByText("Object not found or unavailable.")
     expect(screen.queryByTestId("item-panels")).toBeNull()
     expect(crumbLabels()).toEqual(["kelvoria"])
+  })
+
+  it("an address that cannot name an item: the notice without asking the database anything", async () => {
+    serve({ item: null })
+    mount("/item/abc")
+    await screen.findByText("Object not found or unavailable.")
+    expect(crumbLabels()).toEqual(["kelvoria"])
+    expect(fake.names()).toEqual([])
   })
 
   it("a failed read shows its message in place of the page", async () => {

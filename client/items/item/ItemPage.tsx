@@ -9,7 +9,7 @@ import { useEffect, useMemo, useRef, useState } from "react"
 import { useNavigate, useParams } from "react-router"
 import { BrandSpinner } from "../../components/BrandSpinner"
 import { errorMessage } from "../../components/errorText"
-import type { Item } from "../../data/items"
+import { isItemId, type Item } from "../../data/items"
 import type { AccessLevel } from "../../data/levels"
 import { itemQuery, levelsQuery } from "../../data/queries"
 import { invalidateEverything, invalidateKeys } from "../../data/queryKeys"
@@ -222,8 +222,17 @@ function BareHeader() {
   return null
 }
 
-function ItemPageFor({ id }: { id: string }) {
+function NotFound() {
   const { t } = useI18n()
+  return (
+    <Box data-page="item">
+      <BareHeader />
+      <Typography data-testid="item-not-found">{t("pg.entity.notFound")}</Typography>
+    </Box>
+  )
+}
+
+function ItemPageFor({ id }: { id: string }) {
   // Everything the page needs is asked for at once; only the chat waits for the type.
   const item = useQuery(itemQuery(id))
   const levels = useQuery(levelsQuery([id]))
@@ -248,14 +257,7 @@ function ItemPageFor({ id }: { id: string }) {
       </Box>
     )
   }
-  if (!item.data) {
-    return (
-      <Box data-page="item">
-        <BareHeader />
-        <Typography data-testid="item-not-found">{t("pg.entity.notFound")}</Typography>
-      </Box>
-    )
-  }
+  if (!item.data) return <NotFound />
   return (
     <ItemView
       item={item.data}
@@ -269,6 +271,8 @@ function ItemPageFor({ id }: { id: string }) {
 
 export function ItemPage() {
   const { id = "" } = useParams()
+  // An address that cannot name an item reads nothing: every read would only be refused.
+  if (!isItemId(id)) return <NotFound />
   // A new id is a new page: typed title, hidden toggle and editors start afresh.
   return <ItemPageFor key={id} id={id} />
 }
