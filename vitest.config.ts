@@ -1,13 +1,13 @@
-import react from '@vitejs/plugin-react'
-import { defineConfig } from 'vitest/config'
+import react from "@vitejs/plugin-react"
+import { defineConfig } from "vitest/config"
 
 // Client unit tests, with those of the boot page and the scripts beside them;
 // the browser and backend suites have their own configs.
 export default defineConfig({
   plugins: [react()],
   test: {
-    root: '.',
-    include: ['client/**/*.test.ts', 'client/**/*.test.tsx', 'web/**/*.test.ts', 'scripts/**/*.test.ts'],
-    environment: 'jsdom',
+    root: ".",
+    include: ["client/**/*.test.ts", "client/**/*.test.tsx", "web/**/*.test.ts", "scripts/**/*.test.ts"],
+    environment: "jsdom",
   },
 })

@@ -4,9 +4,9 @@
 //      same for an empty account;
 //   2. the tree builders over 10,000 rows, beside a plain sort of the same rows.
 // Figures are medians of several runs, printed side by side.
-import { afterAll, beforeAll, describe, it } from 'vitest'
-import { buildFolderTree, buildSameTypeForest, type TreeRow } from '../client/data/trees'
-import { flattenTree, nodeComparator, sortTree } from '../client/items/sections/treeView'
+import { afterAll, beforeAll, describe, it } from "vitest"
+import { buildFolderTree, buildSameTypeForest, type TreeRow } from "../client/data/trees"
+import { flattenTree, nodeComparator, sortTree } from "../client/items/sections/treeView"
 import {
   approvedAccount,
   runSql,
@@ -14,8 +14,8 @@ import {
   startSectionsStack,
   type Account,
   type StoredState,
-} from '../e2e/sections/stack'
-import type { SessionStack } from '../e2e/browser/sessionStack'
+} from "../e2e/sections/stack"
+import type { SessionStack } from "../e2e/browser/sessionStack"
 
 const RUNS = Number(process.env.BENCH_RUNS ?? 5)
 const ITEMS = 2000
@@ -24,7 +24,7 @@ const TREE_ROWS = 10_000
 let stack: SessionStack
 
 beforeAll(async () => {
-  stack = await startSectionsStack('bench-home-dist')
+  stack = await startSectionsStack("bench-home-dist")
 }, 600_000)
 
 afterAll(async () => {
@@ -38,24 +38,24 @@ function median(xs: number[]): number {
 }
 
 function row(label: string, figures: string[]): string {
-  return `    ${label.padEnd(44)}${figures.map((f) => f.padStart(14)).join('')}`
+  return `    ${label.padEnd(44)}${figures.map((f) => f.padStart(14)).join("")}`
 }
 
 // Items per section: [type, count, folder type, folders]. Half of a folder
 // section's items stand in one of its folders.
 const MIX: [string, number, string | null, number][] = [
-  ['task', 250, null, 0],
-  ['event', 200, null, 0],
-  ['list', 140, 'list_folder', 10],
-  ['note', 300, 'note_folder', 20],
-  ['file', 140, 'folder', 10],
-  ['project', 100, null, 0],
-  ['space', 45, null, 0],
-  ['place', 120, 'place_folder', 5],
-  ['contact', 200, 'contact_folder', 5],
-  ['chat', 100, 'chat_folder', 5],
-  ['mail', 300, 'mail_folder', 10],
-  ['tag', 40, null, 0],
+  ["task", 250, null, 0],
+  ["event", 200, null, 0],
+  ["list", 140, "list_folder", 10],
+  ["note", 300, "note_folder", 20],
+  ["file", 140, "folder", 10],
+  ["project", 100, null, 0],
+  ["space", 45, null, 0],
+  ["place", 120, "place_folder", 5],
+  ["contact", 200, "contact_folder", 5],
+  ["chat", 100, "chat_folder", 5],
+  ["mail", 300, "mail_folder", 10],
+  ["tag", 40, null, 0],
 ]
 
 /** Fills the account straight in the database, as the backend's own superuser. */
@@ -72,14 +72,18 @@ function seed(userId: string): number {
       ${MIX.map(
         ([type, count, folder, folders]) => `
       f := '{}';
-      ${folder ? `for i in 1..${folders} loop f := f || app.new_item(${uid}, '${folder}', '${folder} ' || i); end loop;` : ''}
+      ${folder ? `for i in 1..${folders} loop f := f || app.new_item(${uid}, '${folder}', '${folder} ' || i); end loop;` : ""}
       for i in 1..${count} loop
         v := app.new_item(${uid}, '${type}', '${type} ' || i || ' ' || md5(i::text));
-        ${folder ? `if i % 2 = 0 then
+        ${
+          folder
+            ? `if i % 2 = 0 then
           insert into public.relations (from_id, to_id, kind, created_by) values (v, f[1 + (i / 2) % ${folders}], 'belongs_to', ${uid});
-        end if;` : ''}
+        end if;`
+            : ""
+        }
       end loop;`,
-      ).join('\n')}
+      ).join("\n")}
     end $$;`
   runSql(stack.gateway, sql)
   return total
@@ -92,25 +96,27 @@ async function timeHome(state: StoredState): Promise<{ ms: number; rows: number 
   await page.goto(`${stack.web.url}/`)
   const handle = await page.waitForFunction(
     () => {
-      const cards = [...document.querySelectorAll('[data-section]')]
+      const cards = [...document.querySelectorAll("[data-section]")]
       if (cards.length !== 12) return false
       const settled = cards.every(
-        (c) => !c.querySelector('[role="progressbar"]') && (c.hasAttribute('data-empty') || c.querySelector('[data-row], [data-empty-text]')),
+        (c) =>
+          !c.querySelector('[role="progressbar"]') &&
+          (c.hasAttribute("data-empty") || c.querySelector("[data-row], [data-empty-text]")),
       )
-      return settled ? { ms: performance.now(), rows: document.querySelectorAll('[data-row]').length } : false
+      return settled ? { ms: performance.now(), rows: document.querySelectorAll("[data-row]").length } : false
     },
     undefined,
-    { polling: 'raf', timeout: 180_000 },
+    { polling: "raf", timeout: 180_000 },
   )
   const out = (await handle.jsonValue()) as { ms: number; rows: number }
   await context.close()
   return out
 }
 
-describe('home page', () => {
+describe("home page", () => {
   it(`${ITEMS} items across the sections, beside an empty account`, async () => {
-    const emptyOne: Account = { email: 'bench-empty@bench.test', name: 'Bench Empty', password: 'Bench-pass-1' }
-    const fullOne: Account = { email: 'bench-full@bench.test', name: 'Bench Full', password: 'Bench-pass-2' }
+    const emptyOne: Account = { email: "bench-empty@bench.test", name: "Bench Empty", password: "Bench-pass-1" }
+    const fullOne: Account = { email: "bench-full@bench.test", name: "Bench Full", password: "Bench-pass-2" }
     await approvedAccount(stack.gateway, emptyOne)
     const seeded = seed(await approvedAccount(stack.gateway, fullOne))
     const emptyState = await signedInState(stack, emptyOne)
@@ -130,15 +136,18 @@ describe('home page', () => {
     }
     console.log(
       [
-        '',
+        "",
         `  Home page, navigation to all cards drawn (median of ${RUNS}, ms)`,
-        row('', ['baseline', 'measured']),
-        row(`empty account vs ${seeded} items (${rows} rows drawn)`, [median(empty).toFixed(0), median(full).toFixed(0)]),
-        row('spread (min..max)', [
+        row("", ["baseline", "measured"]),
+        row(`empty account vs ${seeded} items (${rows} rows drawn)`, [
+          median(empty).toFixed(0),
+          median(full).toFixed(0),
+        ]),
+        row("spread (min..max)", [
           `${Math.min(...empty).toFixed(0)}..${Math.max(...empty).toFixed(0)}`,
           `${Math.min(...full).toFixed(0)}..${Math.max(...full).toFixed(0)}`,
         ]),
-      ].join('\n'),
+      ].join("\n"),
     )
   }, 1_800_000)
 })
@@ -149,13 +158,29 @@ function treeRows(n: number): TreeRow[] {
   const folders = Math.max(1, Math.floor(n / 20))
   const fid = (i: number) => `f${i}`
   for (let i = 0; i < folders; i++) {
-    const parent = i >= 10 ? [{ id: fid(i % 10), type: 'note_folder' }] : []
-    rows.push({ id: fid(i), title: `Folder ${(i * 7919) % folders}`, item_type: 'note_folder', created_at: `2024-01-01T00:00:${String(i % 60).padStart(2, '0')}Z`, my_level: 'owner', is_orphan: false, parents: parent })
+    const parent = i >= 10 ? [{ id: fid(i % 10), type: "note_folder" }] : []
+    rows.push({
+      id: fid(i),
+      title: `Folder ${(i * 7919) % folders}`,
+      item_type: "note_folder",
+      created_at: `2024-01-01T00:00:${String(i % 60).padStart(2, "0")}Z`,
+      my_level: "owner",
+      is_orphan: false,
+      parents: parent,
+    })
   }
   for (let i = 0; rows.length < n; i++) {
-    const parents = i % 3 === 0 ? [] : [{ id: fid(i % folders), type: 'note_folder' }]
-    if (i % 4 === 0) parents.push({ id: fid((i * 13) % folders), type: 'note_folder' })
-    rows.push({ id: `n${i}`, title: `Заметка ${(i * 104729) % n} note`, item_type: 'note', created_at: `2024-02-${String(1 + (i % 28)).padStart(2, '0')}T10:00:00Z`, my_level: 'owner', is_orphan: i % 5 === 0, parents })
+    const parents = i % 3 === 0 ? [] : [{ id: fid(i % folders), type: "note_folder" }]
+    if (i % 4 === 0) parents.push({ id: fid((i * 13) % folders), type: "note_folder" })
+    rows.push({
+      id: `n${i}`,
+      title: `Заметка ${(i * 104729) % n} note`,
+      item_type: "note",
+      created_at: `2024-02-${String(1 + (i % 28)).padStart(2, "0")}T10:00:00Z`,
+      my_level: "owner",
+      is_orphan: i % 5 === 0,
+      parents,
+    })
   }
   return rows
 }
@@ -170,27 +195,31 @@ function timeIt(fn: () => void): number {
   return median(times.slice(1))
 }
 
-describe('tree builders', () => {
+describe("tree builders", () => {
   it(`${TREE_ROWS} rows, beside a plain sort of the same rows`, () => {
     const rows = treeRows(TREE_ROWS)
-    const forestRows = rows.map((r) => ({ ...r, item_type: 'project', parents: (r.parents ?? []).map((p) => ({ ...p, type: 'project' })) }))
-    const collator = new Intl.Collator('ru')
+    const forestRows = rows.map((r) => ({
+      ...r,
+      item_type: "project",
+      parents: (r.parents ?? []).map((p) => ({ ...p, type: "project" })),
+    }))
+    const collator = new Intl.Collator("ru")
     const plain = timeIt(() => {
-      ;[...rows].sort((a, b) => collator.compare(a.title ?? '', b.title ?? ''))
+      ;[...rows].sort((a, b) => collator.compare(a.title ?? "", b.title ?? ""))
     })
     const folder = timeIt(() => void buildFolderTree(rows))
     const forest = timeIt(() => void buildSameTypeForest(forestRows))
     const tree = buildFolderTree(rows)
-    const resort = timeIt(() => void flattenTree(sortTree(tree, nodeComparator('created', 'desc'))))
+    const resort = timeIt(() => void flattenTree(sortTree(tree, nodeComparator("created", "desc"))))
     console.log(
       [
-        '',
+        "",
         `  Tree builders over ${TREE_ROWS} rows (median of ${RUNS}, ms)`,
-        row('', ['plain sort', 'measured']),
-        row('buildFolderTree', [plain.toFixed(1), folder.toFixed(1)]),
-        row('buildSameTypeForest', [plain.toFixed(1), forest.toFixed(1)]),
-        row('card sort by date + flatten', [plain.toFixed(1), resort.toFixed(1)]),
-      ].join('\n'),
+        row("", ["plain sort", "measured"]),
+        row("buildFolderTree", [plain.toFixed(1), folder.toFixed(1)]),
+        row("buildSameTypeForest", [plain.toFixed(1), forest.toFixed(1)]),
+        row("card sort by date + flatten", [plain.toFixed(1), resort.toFixed(1)]),
+      ].join("\n"),
     )
   }, 600_000)
 })

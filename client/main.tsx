@@ -1,20 +1,20 @@
-import { StrictMode } from 'react'
-import { createRoot } from 'react-dom/client'
-import './boot/main.css'
-import { missingSettings } from './boot/settings'
-import { SettingsErrorScreen } from './boot/SettingsErrorScreen'
-import { interceptExternalLinks, isAppleMobile, paintStartBackground } from './boot/startup'
-import { openExternal } from './mobile/openExternal'
-import { isNativeApp } from './mobile/platform'
+import { StrictMode } from "react"
+import { createRoot } from "react-dom/client"
+import "./boot/main.css"
+import { missingSettings } from "./boot/settings"
+import { SettingsErrorScreen } from "./boot/SettingsErrorScreen"
+import { interceptExternalLinks, isAppleMobile, paintStartBackground } from "./boot/startup"
+import { openExternal } from "./mobile/openExternal"
+import { isNativeApp } from "./mobile/platform"
 
 if (isNativeApp()) interceptExternalLinks(document, openExternal)
 
-if (isAppleMobile(navigator.userAgent)) document.documentElement.style.fontSize = '175%'
+if (isAppleMobile(navigator.userAgent)) document.documentElement.style.fontSize = "175%"
 
 const mode = paintStartBackground(window)
 
-const container = document.getElementById('root')
-if (!container) throw new Error('the boot page has no #root element')
+const container = document.getElementById("root")
+if (!container) throw new Error("the boot page has no #root element")
 const root = createRoot(container)
 
 // Without its settings the application cannot even load (the backend
@@ -28,7 +28,7 @@ if (missing.length > 0) {
     </StrictMode>,
   )
 } else {
-  void import('./boot/Application').then(({ Application }) =>
+  void import("./boot/Application").then(({ Application }) =>
     root.render(
       <StrictMode>
         <Application />

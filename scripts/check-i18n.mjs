@@ -15,7 +15,21 @@ const PLURAL_FORMS = { en: ["one", "other"], es: ["one", "other"], ru: ["one", "
 const PLURAL_RE = /^(.*)_(zero|one|two|few|many|other)$/
 
 // Russian texts that are rightly the same as English.
-export const RU_SAME_AS_EN_VALUES = ["OK", "Email", "E-mail", "kelvoria", "Mapbox", "OpenStreetMap", "Nominatim", "PDF", "URL", "ID", "RRULE", "Inter", "FAQ"]
+export const RU_SAME_AS_EN_VALUES = [
+  "OK",
+  "Email",
+  "E-mail",
+  "kelvoria",
+  "Mapbox",
+  "OpenStreetMap",
+  "Nominatim",
+  "PDF",
+  "URL",
+  "ID",
+  "RRULE",
+  "Inter",
+  "FAQ",
+]
 // Keys whose text is the same in every language by design (language names).
 export const RU_SAME_AS_EN_KEYS = ["lang."]
 
@@ -25,7 +39,8 @@ function flatten(obj, prefix, out, problems, where) {
   for (const [k, v] of Object.entries(obj)) {
     const key = prefix ? `${prefix}.${k}` : k
     if (isObject(v)) flatten(v, key, out, problems, where)
-    else if (v === null) continue // counts as missing
+    else if (v === null)
+      continue // counts as missing
     else if (typeof v === "string" || (Array.isArray(v) && v.every((x) => typeof x === "string"))) out.set(key, v)
     else problems.push(`${where}: ${key} is neither a text nor a list of texts`)
   }
@@ -39,7 +54,9 @@ export function loadDictionaries(dictRoot, problems) {
     const origin = new Map()
     let files = []
     try {
-      files = readdirSync(join(dictRoot, lang)).filter((f) => f.endsWith(".json")).sort()
+      files = readdirSync(join(dictRoot, lang))
+        .filter((f) => f.endsWith(".json"))
+        .sort()
     } catch {
       problems.push(`${lang}: no dictionary folder`)
     }
@@ -115,8 +132,12 @@ export function compareLanguages(dicts) {
         const want = PLURAL_FORMS[lang]
         const missing = want.filter((c) => !entry.forms.has(c))
         const extra = [...entry.forms.keys()].filter((c) => !want.includes(c))
-        if (missing.length) problems.push(`${lang}: ${key} lacks plural form(s) ${missing.map((c) => "_" + c).join(", ")}`)
-        if (extra.length) problems.push(`${lang}: ${key} has plural form(s) ${extra.map((c) => "_" + c).join(", ")} the language does not use`)
+        if (missing.length)
+          problems.push(`${lang}: ${key} lacks plural form(s) ${missing.map((c) => "_" + c).join(", ")}`)
+        if (extra.length)
+          problems.push(
+            `${lang}: ${key} has plural form(s) ${extra.map((c) => "_" + c).join(", ")} the language does not use`,
+          )
       }
       if (lang === "en") continue
       const ref = en.get(key)
@@ -125,17 +146,24 @@ export function compareLanguages(dicts) {
         continue
       }
       if (!!ref.forms !== !!entry.forms) {
-        problems.push(`${lang}: ${key} is ${entry.forms ? "plural" : "plain"} but ${ref.forms ? "plural" : "plain"} in en`)
+        problems.push(
+          `${lang}: ${key} is ${entry.forms ? "plural" : "plain"} but ${ref.forms ? "plural" : "plain"} in en`,
+        )
         continue
       }
-      if (Array.isArray(ref.value) !== Array.isArray(entry.value) || (Array.isArray(ref.value) && ref.value.length !== entry.value.length)) {
+      if (
+        Array.isArray(ref.value) !== Array.isArray(entry.value) ||
+        (Array.isArray(ref.value) && ref.value.length !== entry.value.length)
+      ) {
         problems.push(`${lang}: ${key} does not have the shape it has in en`)
         continue
       }
       const refNames = new Set(texts(ref).flatMap((t) => [...placeholders(t)]))
       const names = new Set(texts(entry).flatMap((t) => [...placeholders(t)]))
-      for (const n of names) if (!refNames.has(n)) problems.push(`${lang}: ${key} uses {{${n}}}, which en does not give`)
-      if (!entry.forms) for (const n of refNames) if (!names.has(n)) problems.push(`${lang}: ${key} leaves out {{${n}}}`)
+      for (const n of names)
+        if (!refNames.has(n)) problems.push(`${lang}: ${key} uses {{${n}}}, which en does not give`)
+      if (!entry.forms)
+        for (const n of refNames) if (!names.has(n)) problems.push(`${lang}: ${key} leaves out {{${n}}}`)
     }
     if (lang !== "en") for (const key of en.keys()) if (!g.has(key)) problems.push(`${lang}: ${key} is missing`)
   }
@@ -145,7 +173,8 @@ export function compareLanguages(dicts) {
     const ref = en.get(key)
     if (!ref || RU_SAME_AS_EN_KEYS.some((p) => key.startsWith(p))) continue
     const pairs = []
-    if (entry.forms && ref.forms) for (const [c, v] of entry.forms) pairs.push([v, ref.forms.get(c) ?? ref.forms.get("other")])
+    if (entry.forms && ref.forms)
+      for (const [c, v] of entry.forms) pairs.push([v, ref.forms.get(c) ?? ref.forms.get("other")])
     else if (Array.isArray(entry.value)) entry.value.forEach((v, i) => pairs.push([v, ref.value[i]]))
     else pairs.push([entry.value, ref.value])
     for (const [ruText, enText] of pairs) {

@@ -72,23 +72,70 @@ describe("dictionary check", () => {
   it.each<[string, Files, string]>([
     ["a key missing in es", edit("client/i18n/es/a.json", (d) => delete d.greet), "es: greet is missing"],
     ["a key only in ru", edit("client/i18n/ru/a.json", (d) => (d.extra = "Лишний")), "ru: extra is not in en"],
-    ["an untranslated Russian text", edit("client/i18n/ru/a.json", (d) => (d.greet = "Hi, {{name}}")), 'ru: greet is still English ("Hi, {{name}}")'],
-    ["an untranslated Russian unit", edit("client/i18n/ru/a.json", (d) => ((d.common as Files).units = ["Б", "KB"])), 'ru: common.units is still English ("KB")'],
-    ["a Russian plural without _many", edit("client/i18n/ru/a.json", (d) => delete d.n_many), "ru: n lacks plural form(s) _many"],
-    ["a Spanish plural with _few", edit("client/i18n/es/a.json", (d) => (d.n_few = "x")), "es: n has plural form(s) _few"],
-    ["a mistyped placeholder", edit("client/i18n/es/a.json", (d) => (d.greet = "Hola, {{nombre}}")), "es: greet uses {{nombre}}"],
+    [
+      "an untranslated Russian text",
+      edit("client/i18n/ru/a.json", (d) => (d.greet = "Hi, {{name}}")),
+      'ru: greet is still English ("Hi, {{name}}")',
+    ],
+    [
+      "an untranslated Russian unit",
+      edit("client/i18n/ru/a.json", (d) => ((d.common as Files).units = ["Б", "KB"])),
+      'ru: common.units is still English ("KB")',
+    ],
+    [
+      "a Russian plural without _many",
+      edit("client/i18n/ru/a.json", (d) => delete d.n_many),
+      "ru: n lacks plural form(s) _many",
+    ],
+    [
+      "a Spanish plural with _few",
+      edit("client/i18n/es/a.json", (d) => (d.n_few = "x")),
+      "es: n has plural form(s) _few",
+    ],
+    [
+      "a mistyped placeholder",
+      edit("client/i18n/es/a.json", (d) => (d.greet = "Hola, {{nombre}}")),
+      "es: greet uses {{nombre}}",
+    ],
     ["a dropped placeholder", edit("client/i18n/es/a.json", (d) => (d.sep = "{{a}}")), "es: sep leaves out {{b}}"],
-    ["a list of another length", edit("client/i18n/es/a.json", (d) => ((d.common as Files).units = ["B"])), "es: common.units does not have the shape"],
-    ["a list where en has a text", edit("client/i18n/es/a.json", (d) => (d.greet = ["Hola"])), "es: greet does not have the shape"],
+    [
+      "a list of another length",
+      edit("client/i18n/es/a.json", (d) => ((d.common as Files).units = ["B"])),
+      "es: common.units does not have the shape",
+    ],
+    [
+      "a list where en has a text",
+      edit("client/i18n/es/a.json", (d) => (d.greet = ["Hola"])),
+      "es: greet does not have the shape",
+    ],
     ["a null value counts as missing", edit("client/i18n/ru/a.json", (d) => (d.greet = null)), "ru: greet is missing"],
     ["broken JSON", { ...BASE, "client/i18n/ru/b.json": "{ nope" }, "ru/b.json: not valid JSON"],
-    ["two files disagreeing on a key", { ...BASE, "client/i18n/en/b.json": { greet: "Hello, {{name}}" } }, "en: greet differs between a.json and b.json"],
-    ["a text in one file, a branch in another", { ...BASE, "client/i18n/en/b.json": { greet: { x: "y" } } }, "en: greet.x (b.json) and greet (a.json) overlap"],
-    ["code asking for a missing key", { ...BASE, "client/x.ts": 'const s = t("common.nope")' }, "client/x.ts: common.nope is not in the dictionaries"],
-    ["a marker naming a missing family", { ...BASE, "client/x.ts": "// i18n-keys: misc.typeName.*\n" }, "client/x.ts: no keys under misc.typeName.*"],
+    [
+      "two files disagreeing on a key",
+      { ...BASE, "client/i18n/en/b.json": { greet: "Hello, {{name}}" } },
+      "en: greet differs between a.json and b.json",
+    ],
+    [
+      "a text in one file, a branch in another",
+      { ...BASE, "client/i18n/en/b.json": { greet: { x: "y" } } },
+      "en: greet.x (b.json) and greet (a.json) overlap",
+    ],
+    [
+      "code asking for a missing key",
+      { ...BASE, "client/x.ts": 'const s = t("common.nope")' },
+      "client/x.ts: common.nope is not in the dictionaries",
+    ],
+    [
+      "a marker naming a missing family",
+      { ...BASE, "client/x.ts": "// i18n-keys: misc.typeName.*\n" },
+      "client/x.ts: no keys under misc.typeName.*",
+    ],
   ])("finds %s", (_name, files, problem) => {
     const problems = run(files)
-    expect(problems.some((p) => p.includes(problem)), problems.join("\n")).toBe(true)
+    expect(
+      problems.some((p) => p.includes(problem)),
+      problems.join("\n"),
+    ).toBe(true)
   })
 
   it.each<[string, Files]>([

@@ -1,48 +1,48 @@
 // The boot page as shipped: the inlined scripts are the minified source of the
 // tested functions, so run the inlined text itself, and check the page's
 // head order and splash drawing.
-import { readFileSync } from 'node:fs'
-import path from 'node:path'
-import { describe, expect, it } from 'vitest'
-import { RELOAD_GUARD_SCRIPT, THEME_SCRIPT, fontTags } from './bootHtmlPlugin'
-import { ARROW_ARCS, MONOGRAM, SPINNER_ARROWHEADS, SPINNER_VIEW_BOX } from '../client/components/brandDrawing'
+import { readFileSync } from "node:fs"
+import path from "node:path"
+import { describe, expect, it } from "vitest"
+import { RELOAD_GUARD_SCRIPT, THEME_SCRIPT, fontTags } from "./bootHtmlPlugin"
+import { ARROW_ARCS, MONOGRAM, SPINNER_ARROWHEADS, SPINNER_VIEW_BOX } from "../client/components/brandDrawing"
 
-const SOURCE = readFileSync(path.resolve(__dirname, 'index.html'), 'utf8')
+const SOURCE = readFileSync(path.resolve(__dirname, "index.html"), "utf8")
 
 function runInline(code: string, win: unknown, doc: Document) {
   // The inlined scripts only use the globals `window` and `document`.
   // eslint-disable-next-line @typescript-eslint/no-implied-eval -- running the page's own inline script is the point
-  new Function('window', 'document', code)(win, doc)
+  new Function("window", "document", code)(win, doc)
 }
 
-describe('inlined theme script', () => {
+describe("inlined theme script", () => {
   it.each([
-    [null, 'rgb(15, 21, 28)', '#0f151c'],
-    ['{"ui.mode":"light"}', 'rgb(247, 249, 252)', '#ffffff'],
-    ['{"ui.mode":"dark"}', 'rgb(15, 21, 28)', '#0f151c'],
-    ['not json', 'rgb(15, 21, 28)', '#0f151c'],
-  ])('cache %s paints %s', (stored, background, themeColour) => {
-    const doc = document.implementation.createHTMLDocument('boot')
+    [null, "rgb(15, 21, 28)", "#0f151c"],
+    ['{"ui.mode":"light"}', "rgb(247, 249, 252)", "#ffffff"],
+    ['{"ui.mode":"dark"}', "rgb(15, 21, 28)", "#0f151c"],
+    ["not json", "rgb(15, 21, 28)", "#0f151c"],
+  ])("cache %s paints %s", (stored, background, themeColour) => {
+    const doc = document.implementation.createHTMLDocument("boot")
     doc.head.innerHTML = '<meta name="theme-color" content="#ffffff">'
     runInline(THEME_SCRIPT, { localStorage: { getItem: () => stored } }, doc)
     expect(doc.documentElement.style.backgroundColor).toBe(background)
-    expect(doc.querySelector('meta[name="theme-color"]')!.getAttribute('content')).toBe(themeColour)
+    expect(doc.querySelector('meta[name="theme-color"]')!.getAttribute("content")).toBe(themeColour)
   })
 
-  it('survives storage that throws on access', () => {
-    const doc = document.implementation.createHTMLDocument('boot')
+  it("survives storage that throws on access", () => {
+    const doc = document.implementation.createHTMLDocument("boot")
     const win = {
       get localStorage(): Storage {
-        throw new Error('SecurityError')
+        throw new Error("SecurityError")
       },
     }
     expect(() => runInline(THEME_SCRIPT, win, doc)).not.toThrow()
-    expect(doc.documentElement.style.backgroundColor).toBe('rgb(15, 21, 28)')
+    expect(doc.documentElement.style.backgroundColor).toBe("rgb(15, 21, 28)")
   })
 })
 
-describe('inlined reload guard', () => {
-  it('reloads once for a burst of missing assets and ignores other failures', () => {
+describe("inlined reload guard", () => {
+  it("reloads once for a burst of missing assets and ignores other failures", () => {
     const stored = new Map<string, string>()
     let reloads = 0
     let handler: ((e: Event) => void) | null = null
@@ -52,77 +52,88 @@ describe('inlined reload guard', () => {
         handler = fn
         capturing = capture
       },
-      sessionStorage: { getItem: (k: string) => stored.get(k) ?? null, setItem: (k: string, v: string) => void stored.set(k, v) },
+      sessionStorage: {
+        getItem: (k: string) => stored.get(k) ?? null,
+        setItem: (k: string, v: string) => void stored.set(k, v),
+      },
       location: { reload: () => void reloads++ },
     }
     runInline(RELOAD_GUARD_SCRIPT, win, document)
     expect(capturing).toBe(true)
     const fail = (target: Element) => {
-      const e = new Event('error')
-      Object.defineProperty(e, 'target', { value: target })
+      const e = new Event("error")
+      Object.defineProperty(e, "target", { value: target })
       handler!(e)
     }
-    const font = Object.assign(document.createElement('link'), { href: 'https://fonts.example/s/inter.woff2' })
+    const font = Object.assign(document.createElement("link"), { href: "https://fonts.example/s/inter.woff2" })
     fail(font)
     expect(reloads).toBe(0)
-    fail(Object.assign(document.createElement('script'), { src: '/assets/index-1.js' }))
-    fail(Object.assign(document.createElement('link'), { href: '/assets/index-1.css' }))
+    fail(Object.assign(document.createElement("script"), { src: "/assets/index-1.js" }))
+    fail(Object.assign(document.createElement("link"), { href: "/assets/index-1.css" }))
     expect(reloads).toBe(1)
-    expect(Number(stored.get('chunkReloadTs'))).toBeGreaterThan(0)
+    expect(Number(stored.get("chunkReloadTs"))).toBeGreaterThan(0)
   })
 })
 
-describe('boot page source', () => {
-  const doc = new DOMParser().parseFromString(SOURCE, 'text/html')
+describe("boot page source", () => {
+  const doc = new DOMParser().parseFromString(SOURCE, "text/html")
 
-  it('keeps the head in its fixed order', () => {
-    const head = SOURCE.slice(SOURCE.indexOf('<head>'), SOURCE.indexOf('</head>'))
+  it("keeps the head in its fixed order", () => {
+    const head = SOURCE.slice(SOURCE.indexOf("<head>"), SOURCE.indexOf("</head>"))
     const marks = [
       '<meta charset="UTF-8"',
       '<meta name="viewport" content="width=device-width, initial-scale=1.0, viewport-fit=cover"',
-      '<title>kelvoria</title>',
+      "<title>kelvoria</title>",
       'href="/icon.svg?v=indigo5"',
       'href="/favicon-32.png?v=indigo5"',
       'href="/apple-touch-icon.png?v=indigo5"',
       'href="/manifest.webmanifest"',
       '<meta name="theme-color" content="#ffffff"',
-      '<!-- boot:theme-script -->',
-      'apple-mobile-web-app-capable',
-      'apple-mobile-web-app-status-bar-style',
-      'apple-mobile-web-app-title',
-      'html.web { font-size: 21px; }',
+      "<!-- boot:theme-script -->",
+      "apple-mobile-web-app-capable",
+      "apple-mobile-web-app-status-bar-style",
+      "apple-mobile-web-app-title",
+      "html.web { font-size: 21px; }",
       "classList.add('web')",
-      '<!-- boot:reload-guard -->',
-      '<!-- boot:font -->',
+      "<!-- boot:reload-guard -->",
+      "<!-- boot:font -->",
       '<script type="module"',
     ]
     const positions = marks.map((m) => head.indexOf(m))
     marks.forEach((m, i) => expect(positions[i], m).toBeGreaterThanOrEqual(0))
     expect(positions).toEqual([...positions].sort((a, b) => a - b))
-    expect(doc.documentElement.getAttribute('lang')).toBe('ru')
+    expect(doc.documentElement.getAttribute("lang")).toBe("ru")
   })
 
-  it('draws the splash with the brand geometry', () => {
-    const boot = doc.querySelector('#root > #boot')!
+  it("draws the splash with the brand geometry", () => {
+    const boot = doc.querySelector("#root > #boot")!
     expect(boot).not.toBeNull()
-    const svgs = boot.querySelectorAll('svg')
-    expect([...svgs].map((s) => s.getAttribute('viewBox'))).toEqual([SPINNER_VIEW_BOX, SPINNER_VIEW_BOX])
-    expect([...boot.querySelectorAll('.boot-arrows path')].map((p) => p.getAttribute('d'))).toEqual([...ARROW_ARCS])
-    expect([...boot.querySelectorAll('.boot-arrows polygon')].map((p) => p.getAttribute('points'))).toEqual([
+    const svgs = boot.querySelectorAll("svg")
+    expect([...svgs].map((s) => s.getAttribute("viewBox"))).toEqual([SPINNER_VIEW_BOX, SPINNER_VIEW_BOX])
+    expect([...boot.querySelectorAll(".boot-arrows path")].map((p) => p.getAttribute("d"))).toEqual([...ARROW_ARCS])
+    expect([...boot.querySelectorAll(".boot-arrows polygon")].map((p) => p.getAttribute("points"))).toEqual([
       ...SPINNER_ARROWHEADS,
     ])
-    expect([...boot.querySelectorAll('.boot-mono polyline')].map((p) => p.getAttribute('points'))).toEqual([
+    expect([...boot.querySelectorAll(".boot-mono polyline")].map((p) => p.getAttribute("points"))).toEqual([
       ...MONOGRAM,
     ])
   })
 })
 
-describe('font tags', () => {
+describe("font tags", () => {
   it.each([
-    ['self-hosted', { cssUrl: '', styleHost: '', fileHost: '' }, ['<link rel="stylesheet" href="/assets/inter-1.css" />']],
     [
-      'service with both hosts',
-      { cssUrl: 'https://style.example/css2?family=Inter:wght@400;500;600;700&display=swap', styleHost: 'https://style.example', fileHost: 'https://files.example' },
+      "self-hosted",
+      { cssUrl: "", styleHost: "", fileHost: "" },
+      ['<link rel="stylesheet" href="/assets/inter-1.css" />'],
+    ],
+    [
+      "service with both hosts",
+      {
+        cssUrl: "https://style.example/css2?family=Inter:wght@400;500;600;700&display=swap",
+        styleHost: "https://style.example",
+        fileHost: "https://files.example",
+      },
       [
         '<link rel="preconnect" href="https://style.example" />',
         '<link rel="preconnect" href="https://files.example" crossorigin />',
@@ -130,11 +141,18 @@ describe('font tags', () => {
       ],
     ],
     [
-      'service without host settings: style host from the address',
-      { cssUrl: 'https://style.example/inter.css', styleHost: '', fileHost: '' },
-      ['<link rel="preconnect" href="https://style.example" />', '<link rel="stylesheet" href="https://style.example/inter.css" />'],
+      "service without host settings: style host from the address",
+      { cssUrl: "https://style.example/inter.css", styleHost: "", fileHost: "" },
+      [
+        '<link rel="preconnect" href="https://style.example" />',
+        '<link rel="stylesheet" href="https://style.example/inter.css" />',
+      ],
     ],
-  ])('%s', (_name, settings, tags) => {
-    expect(fontTags(settings, 'assets/inter-1.css').split('\n').map((l) => l.trim())).toEqual(tags)
+  ])("%s", (_name, settings, tags) => {
+    expect(
+      fontTags(settings, "assets/inter-1.css")
+        .split("\n")
+        .map((l) => l.trim()),
+    ).toEqual(tags)
   })
 })

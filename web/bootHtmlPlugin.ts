@@ -2,12 +2,12 @@
 // and the reload guard are the compiled source of the tested functions, and
 // the font block either points at a web-font service or at a self-hosted copy
 // of Inter emitted into /assets/.
-import { createHash } from 'node:crypto'
-import { readFileSync } from 'node:fs'
-import path from 'node:path'
-import { minifySync, type Plugin } from 'vite'
-import { paintBootTheme } from '../client/boot/themeScript.ts'
-import { installReloadGuard, shouldReloadForAssetError } from '../client/boot/reloadGuard.ts'
+import { createHash } from "node:crypto"
+import { readFileSync } from "node:fs"
+import path from "node:path"
+import { minifySync, type Plugin } from "vite"
+import { paintBootTheme } from "../client/boot/themeScript.ts"
+import { installReloadGuard, shouldReloadForAssetError } from "../client/boot/reloadGuard.ts"
 
 export interface FontSettings {
   /** Style sheet of the Inter family at a web-font service; empty: self-host. */
@@ -20,29 +20,29 @@ type AnyFn = (...args: never[]) => unknown
 
 /** A call of `fn` with the given argument expressions, as one minified script. */
 export function inlineCall(fn: AnyFn, args: string[]): string {
-  const code = `(${fn.toString()})(${args.join(',')});`
-  const out = minifySync('inline.js', code, { compress: true, mangle: true })
+  const code = `(${fn.toString()})(${args.join(",")});`
+  const out = minifySync("inline.js", code, { compress: true, mangle: true })
   if (out.errors.length > 0) throw new Error(`cannot inline ${fn.name}: ${out.errors[0]?.message}`)
   return out.code.trim()
 }
 
-export const THEME_SCRIPT = inlineCall(paintBootTheme, ['window', 'document'])
+export const THEME_SCRIPT = inlineCall(paintBootTheme, ["window", "document"])
 export const RELOAD_GUARD_SCRIPT = inlineCall(installReloadGuard, [
-  'window',
+  "window",
   `(${shouldReloadForAssetError.toString()})`,
 ])
 
-const hash8 = (data: Buffer | string) => createHash('sha256').update(data).digest('hex').slice(0, 8)
+const hash8 = (data: Buffer | string) => createHash("sha256").update(data).digest("hex").slice(0, 8)
 
 function escapeAttr(value: string): string {
-  return value.replace(/&/g, '&amp;').replace(/"/g, '&quot;').replace(/</g, '&lt;')
+  return value.replace(/&/g, "&amp;").replace(/"/g, "&quot;").replace(/</g, "&lt;")
 }
 
 function originOf(url: string): string {
   try {
     return new URL(url).origin
   } catch {
-    return ''
+    return ""
   }
 }
 
@@ -57,13 +57,13 @@ interface SelfHostedFont {
  * hashed names under /assets/ like every other built file.
  */
 export function selfHostedFont(fontDir: string): SelfHostedFont {
-  const css = readFileSync(path.join(fontDir, 'index.css'), 'utf8')
-  const files: SelfHostedFont['files'] = []
+  const css = readFileSync(path.join(fontDir, "index.css"), "utf8")
+  const files: SelfHostedFont["files"] = []
   const rewritten = css
     .replace(/font-family:\s*'Inter Variable'/g, "font-family: 'Inter'")
-    .replace(/font-weight:\s*100 900/g, 'font-weight: 400 700')
+    .replace(/font-weight:\s*100 900/g, "font-weight: 400 700")
     .replace(/url\(\.\/files\/([\w.-]+)\.woff2\)/g, (_m, base: string) => {
-      const source = readFileSync(path.join(fontDir, 'files', `${base}.woff2`))
+      const source = readFileSync(path.join(fontDir, "files", `${base}.woff2`))
       const fileName = `assets/${base}-${hash8(source)}.woff2`
       files.push({ fileName, source })
       return `url(/${fileName})`
@@ -72,13 +72,13 @@ export function selfHostedFont(fontDir: string): SelfHostedFont {
 }
 
 export function fontTags(font: FontSettings, selfHostedCss: string): string {
-  if (font.cssUrl === '') return `<link rel="stylesheet" href="/${selfHostedCss}" />`
+  if (font.cssUrl === "") return `<link rel="stylesheet" href="/${selfHostedCss}" />`
   const styleHost = font.styleHost || originOf(font.cssUrl)
   const tags: string[] = []
   if (styleHost) tags.push(`<link rel="preconnect" href="${escapeAttr(styleHost)}" />`)
   if (font.fileHost) tags.push(`<link rel="preconnect" href="${escapeAttr(font.fileHost)}" crossorigin />`)
   tags.push(`<link rel="stylesheet" href="${escapeAttr(font.cssUrl)}" />`)
-  return tags.join('\n    ')
+  return tags.join("\n    ")
 }
 
 export function bootHtml(font: FontSettings, fontDir: string): Plugin[] {
@@ -86,50 +86,50 @@ export function bootHtml(font: FontSettings, fontDir: string): Plugin[] {
   const getHosted = () => (hosted ??= selfHostedFont(fontDir))
   let building = false
   const scripts: Plugin = {
-    name: 'kelvoria-boot-scripts',
+    name: "kelvoria-boot-scripts",
     transformIndexHtml: {
-      order: 'pre',
+      order: "pre",
       handler: (html) =>
         html
-          .replace('<!-- boot:theme-script -->', `<script>${THEME_SCRIPT}</script>`)
-          .replace('<!-- boot:reload-guard -->', `<script>${RELOAD_GUARD_SCRIPT}</script>`),
+          .replace("<!-- boot:theme-script -->", `<script>${THEME_SCRIPT}</script>`)
+          .replace("<!-- boot:reload-guard -->", `<script>${RELOAD_GUARD_SCRIPT}</script>`),
     },
   }
   // After the bundler's own pass over the page, so it does not try to resolve
   // the self-hosted style sheet that is emitted below.
   const fonts: Plugin = {
-    name: 'kelvoria-boot-font',
+    name: "kelvoria-boot-font",
     configResolved(config) {
-      building = config.command === 'build'
+      building = config.command === "build"
     },
     buildStart() {
-      if (font.cssUrl !== '' || !building) return
+      if (font.cssUrl !== "" || !building) return
       const h = getHosted()
-      for (const f of h.files) this.emitFile({ type: 'asset', fileName: f.fileName, source: f.source })
-      this.emitFile({ type: 'asset', fileName: h.css.fileName, source: h.css.source })
+      for (const f of h.files) this.emitFile({ type: "asset", fileName: f.fileName, source: f.source })
+      this.emitFile({ type: "asset", fileName: h.css.fileName, source: h.css.source })
     },
     configureServer(server) {
       // The dev server has no emitted assets: answer the font paths from memory.
-      if (font.cssUrl !== '') return
+      if (font.cssUrl !== "") return
       server.middlewares.use((req, res, next) => {
         const h = getHosted()
-        const url = (req.url ?? '').split('?')[0]
+        const url = (req.url ?? "").split("?")[0]
         const woff = h.files.find((f) => url === `/${f.fileName}`)
         if (url === `/${h.css.fileName}`) {
-          res.setHeader('Content-Type', 'text/css')
+          res.setHeader("Content-Type", "text/css")
           res.end(h.css.source)
         } else if (woff) {
-          res.setHeader('Content-Type', 'font/woff2')
+          res.setHeader("Content-Type", "font/woff2")
           res.end(woff.source)
         } else next()
       })
     },
     transformIndexHtml: {
-      order: 'post',
+      order: "post",
       handler(html) {
-        const tags = fontTags(font, font.cssUrl === '' ? getHosted().css.fileName : '')
-        const replaced = html.replace('<!-- boot:font -->', tags)
-        if (replaced.includes('<!-- boot:')) throw new Error('boot page placeholder left unfilled')
+        const tags = fontTags(font, font.cssUrl === "" ? getHosted().css.fileName : "")
+        const replaced = html.replace("<!-- boot:font -->", tags)
+        if (replaced.includes("<!-- boot:")) throw new Error("boot page placeholder left unfilled")
         return replaced
       },
     },

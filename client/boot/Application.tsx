@@ -1,15 +1,15 @@
 // The client itself: the providers in their fixed order around the root gate.
 // The entry loads this module only once the build's settings are known to be
 // complete, since the backend connection is made as it loads.
-import { QueryClientProvider } from '@tanstack/react-query'
-import type { ReactNode } from 'react'
-import { ToastHost } from '../components/ToastHost'
-import { FormatGate } from '../i18n/FormatGate'
-import { SessionProvider, useSession } from '../session/SessionProvider'
-import { HeaderProvider } from '../shell/HeaderProvider'
-import { ThemeGate } from '../theme/ThemeGate'
-import { RootGate } from './RootGate'
-import { createQueryClient } from './startup'
+import { QueryClientProvider } from "@tanstack/react-query"
+import type { ReactNode } from "react"
+import { ToastHost } from "../components/ToastHost"
+import { FormatGate } from "../i18n/FormatGate"
+import { SessionProvider, useSession } from "../session/SessionProvider"
+import { HeaderProvider } from "../shell/HeaderProvider"
+import { ThemeGate } from "../theme/ThemeGate"
+import { RootGate } from "./RootGate"
+import { createQueryClient } from "./startup"
 
 /** The stored language governs only a signed-in user; signed out, the sign-in screen's choice does. */
 function SessionFormatGate({ children }: { children: ReactNode }) {

@@ -1,6 +1,6 @@
-import { cleanup, render, screen } from '@testing-library/react'
-import { afterEach, describe, expect, it, vi } from 'vitest'
-import { RootGate } from './RootGate'
+import { cleanup, render, screen } from "@testing-library/react"
+import { afterEach, describe, expect, it, vi } from "vitest"
+import { RootGate } from "./RootGate"
 
 type GateSession = { loading: boolean; recovery: boolean; session: unknown }
 
@@ -14,25 +14,25 @@ const gate = vi.hoisted(() => {
   }
 })
 
-vi.mock('../session/SessionProvider', () => ({ useSession: () => gate.session }))
-vi.mock('../session/accountStatus', () => ({
+vi.mock("../session/SessionProvider", () => ({ useSession: () => gate.session }))
+vi.mock("../session/accountStatus", () => ({
   useAccountStatus: (enabled: boolean) => {
     gate.statusEnabled.push(enabled)
     return gate.status
   },
 }))
-vi.mock('../prefs', () => ({ usePrefsReady: (enabled: boolean) => enabled && gate.prefsReady }))
-vi.mock('../session/SignInScreen', () => ({ SignInScreen: () => <div>sign-in</div> }))
-vi.mock('../session/NewPasswordScreen', () => ({ NewPasswordScreen: () => <div>new-password</div> }))
-vi.mock('../session/ModerationNotice', () => ({ ModerationNotice: () => <div>moderation</div> }))
-vi.mock('../shell/AppShell', () => ({ AppShell: () => <div>application</div> }))
+vi.mock("../prefs", () => ({ usePrefsReady: (enabled: boolean) => enabled && gate.prefsReady }))
+vi.mock("../session/SignInScreen", () => ({ SignInScreen: () => <div>sign-in</div> }))
+vi.mock("../session/NewPasswordScreen", () => ({ NewPasswordScreen: () => <div>new-password</div> }))
+vi.mock("../session/ModerationNotice", () => ({ ModerationNotice: () => <div>moderation</div> }))
+vi.mock("../shell/AppShell", () => ({ AppShell: () => <div>application</div> }))
 
 afterEach(() => {
   cleanup()
   gate.statusEnabled = []
 })
 
-const someone = { user: { id: 'u1' } }
+const someone = { user: { id: "u1" } }
 
 type Case = {
   session: unknown
@@ -44,24 +44,32 @@ type Case = {
 }
 
 function shown(): string {
-  if (screen.queryByRole('progressbar')) return 'spinner'
-  return screen.getByText(/sign-in|new-password|moderation|application/).textContent ?? ''
+  if (screen.queryByRole("progressbar")) return "spinner"
+  return screen.getByText(/sign-in|new-password|moderation|application/).textContent ?? ""
 }
 
-describe('root gate order of precedence', () => {
+describe("root gate order of precedence", () => {
   const cases: Array<[string, Case, string]> = [
-    ['session still read', { session: null, loading: true }, 'spinner'],
-    ['session still read, even after a recovery link', { session: null, loading: true, recovery: true }, 'spinner'],
-    ['recovery link while signed out', { session: null, recovery: true }, 'new-password'],
-    ['recovery link while signed in as someone else', { session: someone, recovery: true, status: { approved: true }, prefsReady: true }, 'new-password'],
-    ['signed in, status loading', { session: someone, statusLoading: true }, 'spinner'],
-    ['signed in, not approved', { session: someone, status: { approved: false } }, 'moderation'],
-    ['signed in, no status row (or a failed read)', { session: someone, status: null }, 'moderation'],
-    ['approved, preferences not yet available', { session: someone, status: { approved: true }, prefsReady: false }, 'spinner'],
-    ['approved with preferences', { session: someone, status: { approved: true }, prefsReady: true }, 'application'],
-    ['signed out', { session: null }, 'sign-in'],
+    ["session still read", { session: null, loading: true }, "spinner"],
+    ["session still read, even after a recovery link", { session: null, loading: true, recovery: true }, "spinner"],
+    ["recovery link while signed out", { session: null, recovery: true }, "new-password"],
+    [
+      "recovery link while signed in as someone else",
+      { session: someone, recovery: true, status: { approved: true }, prefsReady: true },
+      "new-password",
+    ],
+    ["signed in, status loading", { session: someone, statusLoading: true }, "spinner"],
+    ["signed in, not approved", { session: someone, status: { approved: false } }, "moderation"],
+    ["signed in, no status row (or a failed read)", { session: someone, status: null }, "moderation"],
+    [
+      "approved, preferences not yet available",
+      { session: someone, status: { approved: true }, prefsReady: false },
+      "spinner",
+    ],
+    ["approved with preferences", { session: someone, status: { approved: true }, prefsReady: true }, "application"],
+    ["signed out", { session: null }, "sign-in"],
   ]
-  it.each(cases)('%s', (_name, c, expected) => {
+  it.each(cases)("%s", (_name, c, expected) => {
     gate.session = { loading: c.loading ?? false, recovery: c.recovery ?? false, session: c.session }
     gate.status = { loading: c.statusLoading ?? false, status: c.status ?? null }
     gate.prefsReady = c.prefsReady ?? false
@@ -69,7 +77,7 @@ describe('root gate order of precedence', () => {
     expect(shown()).toBe(expected)
   })
 
-  it('reads the account status only with a session', () => {
+  it("reads the account status only with a session", () => {
     gate.session = { loading: false, recovery: false, session: null }
     render(<RootGate />)
     expect(gate.statusEnabled).toEqual([])

@@ -1,18 +1,27 @@
-import Box from '@mui/material/Box'
-import { useEffect, type ReactNode } from 'react'
-import { BrandSpinner } from '../components/BrandSpinner'
-import { hideLaunchScreen, isNativeApp } from '../mobile/platform'
-import { usePrefsReady } from '../prefs'
-import { useAccountStatus } from '../session/accountStatus'
-import { ModerationNotice } from '../session/ModerationNotice'
-import { NewPasswordScreen } from '../session/NewPasswordScreen'
-import { useSession } from '../session/SessionProvider'
-import { SignInScreen } from '../session/SignInScreen'
-import { AppShell } from '../shell/AppShell'
+import Box from "@mui/material/Box"
+import { useEffect, type ReactNode } from "react"
+import { BrandSpinner } from "../components/BrandSpinner"
+import { hideLaunchScreen, isNativeApp } from "../mobile/platform"
+import { usePrefsReady } from "../prefs"
+import { useAccountStatus } from "../session/accountStatus"
+import { ModerationNotice } from "../session/ModerationNotice"
+import { NewPasswordScreen } from "../session/NewPasswordScreen"
+import { useSession } from "../session/SessionProvider"
+import { SignInScreen } from "../session/SignInScreen"
+import { AppShell } from "../shell/AppShell"
 
 function Centred({ children }: { children: ReactNode }) {
   return (
-    <Box sx={{ minHeight: '100vh', display: 'flex', alignItems: 'center', justifyContent: 'center', p: 3, boxSizing: 'border-box' }}>
+    <Box
+      sx={{
+        minHeight: "100vh",
+        display: "flex",
+        alignItems: "center",
+        justifyContent: "center",
+        p: 3,
+        boxSizing: "border-box",
+      }}
+    >
       {children}
     </Box>
   )

@@ -18,17 +18,17 @@ export function shouldReloadForAssetError(
   now: number,
 ): boolean {
   const el = target as { nodeName?: unknown; src?: unknown; href?: unknown } | null
-  if (!el || typeof el.nodeName !== 'string') return false
+  if (!el || typeof el.nodeName !== "string") return false
   const tag = el.nodeName.toUpperCase()
-  if (tag !== 'SCRIPT' && tag !== 'LINK') return false
-  const address = tag === 'SCRIPT' ? el.src : el.href
-  if (typeof address !== 'string' || address.indexOf('/assets/') < 0) return false
+  if (tag !== "SCRIPT" && tag !== "LINK") return false
+  const address = tag === "SCRIPT" ? el.src : el.href
+  if (typeof address !== "string" || address.indexOf("/assets/") < 0) return false
   try {
     if (!storage) return false
-    let last = Number(storage.getItem('chunkReloadTs'))
+    let last = Number(storage.getItem("chunkReloadTs"))
     if (!isFinite(last)) last = 0
     if (now - last > 10000) {
-      storage.setItem('chunkReloadTs', String(now))
+      storage.setItem("chunkReloadTs", String(now))
       return true
     }
   } catch (e) {
@@ -38,7 +38,7 @@ export function shouldReloadForAssetError(
 }
 
 interface GuardWindow {
-  addEventListener(type: 'error', listener: (event: Event) => void, capture: boolean): void
+  addEventListener(type: "error", listener: (event: Event) => void, capture: boolean): void
   sessionStorage: GuardStorage
   location: { reload(): void }
 }
@@ -46,7 +46,7 @@ interface GuardWindow {
 /** Arms the guard: resource errors do not bubble, so it listens while capturing. */
 export function installReloadGuard(win: GuardWindow, decide: typeof shouldReloadForAssetError): void {
   win.addEventListener(
-    'error',
+    "error",
     function (event) {
       let storage: GuardStorage | null = null
       try {

@@ -1,8 +1,8 @@
 // The client entry's steps before the first render, as small functions so
 // each can be exercised on its own.
-import { QueryClient } from '@tanstack/react-query'
+import { QueryClient } from "@tanstack/react-query"
 
-export const PAGE_BACKGROUND = { light: '#f7f9fc', dark: '#0f151c' } as const
+export const PAGE_BACKGROUND = { light: "#f7f9fc", dark: "#0f151c" } as const
 
 export type Mode = keyof typeof PAGE_BACKGROUND
 
@@ -11,18 +11,18 @@ export type Mode = keyof typeof PAGE_BACKGROUND
  * otherwise the system's preference, which is also the preference store's
  * default (unlike the boot page, which assumes dark).
  */
-export function startMode(storage: Pick<Storage, 'getItem'> | null, systemPrefersLight: boolean): Mode {
+export function startMode(storage: Pick<Storage, "getItem"> | null, systemPrefersLight: boolean): Mode {
   try {
-    const raw = storage?.getItem('prefs.cache')
+    const raw = storage?.getItem("prefs.cache")
     const cached: unknown = raw == null ? null : JSON.parse(raw)
-    if (cached !== null && typeof cached === 'object') {
-      const mode = (cached as Record<string, unknown>)['ui.mode']
-      if (mode === 'light' || mode === 'dark') return mode
+    if (cached !== null && typeof cached === "object") {
+      const mode = (cached as Record<string, unknown>)["ui.mode"]
+      if (mode === "light" || mode === "dark") return mode
     }
   } catch {
     // A malformed cache or unreadable storage counts as no cache.
   }
-  return systemPrefersLight ? 'light' : 'dark'
+  return systemPrefersLight ? "light" : "dark"
 }
 
 function safeLocalStorage(win: Window): Storage | null {
@@ -37,7 +37,7 @@ function safeLocalStorage(win: Window): Storage | null {
 export function paintStartBackground(win: Window): Mode {
   let prefersLight = false
   try {
-    prefersLight = win.matchMedia('(prefers-color-scheme: light)').matches
+    prefersLight = win.matchMedia("(prefers-color-scheme: light)").matches
   } catch {
     // No media queries: keep dark, like the boot page.
   }
@@ -52,7 +52,7 @@ export function isAppleMobile(userAgent: string): boolean {
 
 /** Whether a link's address leaves the application (handed to the in-app browser in the mobile app). */
 export function isExternalAddress(href: string | null | undefined): href is string {
-  return typeof href === 'string' && /^https?:\/\//i.test(href)
+  return typeof href === "string" && /^https?:\/\//i.test(href)
 }
 
 /**
@@ -63,14 +63,14 @@ export function interceptExternalLinks(doc: Document, open: (url: string) => voi
   const onClick = (event: MouseEvent) => {
     const target = event.target
     if (!(target instanceof Element)) return
-    const link = target.closest('a')
-    const href = link?.getAttribute('href')
+    const link = target.closest("a")
+    const href = link?.getAttribute("href")
     if (!isExternalAddress(href)) return
     event.preventDefault()
     open(href)
   }
-  doc.addEventListener('click', onClick, true)
-  return () => doc.removeEventListener('click', onClick, true)
+  doc.addEventListener("click", onClick, true)
+  return () => doc.removeEventListener("click", onClick, true)
 }
 
 /** Retry n (from 0) waits 1 s, 2 s, 4 s ... capped at 30 s. */

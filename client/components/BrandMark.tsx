@@ -1,7 +1,7 @@
-import Box from '@mui/material/Box'
-import { useTheme, type SxProps, type Theme } from '@mui/material/styles'
-import { ARROW_ARCS, MARK_ARROWHEADS, MARK_STROKE, MARK_VIEW_BOX, MONOGRAM } from './brandDrawing'
-import { sxList } from './sxList'
+import Box from "@mui/material/Box"
+import { useTheme, type SxProps, type Theme } from "@mui/material/styles"
+import { ARROW_ARCS, MARK_ARROWHEADS, MARK_STROKE, MARK_VIEW_BOX, MONOGRAM } from "./brandDrawing"
+import { sxList } from "./sxList"
 
 export interface BrandMarkProps {
   size?: number
@@ -17,7 +17,10 @@ export function BrandMark({ size = 30, sx }: BrandMarkProps) {
       component="svg"
       viewBox={MARK_VIEW_BOX}
       aria-hidden="true"
-      sx={[{ display: 'inline-block', width: size, height: size, flexShrink: 0, verticalAlign: 'middle' }, ...sxList(sx)]}
+      sx={[
+        { display: "inline-block", width: size, height: size, flexShrink: 0, verticalAlign: "middle" },
+        ...sxList(sx),
+      ]}
     >
       <g fill="none" stroke={accent} strokeWidth={MARK_STROKE} strokeLinecap="butt">
         {ARROW_ARCS.map((d) => (

@@ -1,7 +1,7 @@
-import Box from '@mui/material/Box'
-import { keyframes, useTheme, type SxProps, type Theme } from '@mui/material/styles'
-import { ARROW_ARCS, MONOGRAM, SPINNER_ARROWHEADS, SPINNER_STROKE, SPINNER_VIEW_BOX } from './brandDrawing'
-import { sxList } from './sxList'
+import Box from "@mui/material/Box"
+import { keyframes, useTheme, type SxProps, type Theme } from "@mui/material/styles"
+import { ARROW_ARCS, MONOGRAM, SPINNER_ARROWHEADS, SPINNER_STROKE, SPINNER_VIEW_BOX } from "./brandDrawing"
+import { sxList } from "./sxList"
 
 const turn = keyframes`
   to { transform: rotate(360deg); }
@@ -22,14 +22,21 @@ export function BrandSpinner({ size = 28, mono, color, sx }: BrandSpinnerProps) 
   const theme = useTheme()
   const arrows = color ?? theme.palette.primary.main
   const showMono = mono ?? size >= 26
-  const layer = { position: 'absolute', inset: 0, width: '100%', height: '100%', display: 'block' } as const
+  const layer = { position: "absolute", inset: 0, width: "100%", height: "100%", display: "block" } as const
   return (
     <Box
       component="span"
       role="progressbar"
       aria-busy="true"
       sx={[
-        { display: 'inline-block', position: 'relative', width: size, height: size, flexShrink: 0, verticalAlign: 'middle' },
+        {
+          display: "inline-block",
+          position: "relative",
+          width: size,
+          height: size,
+          flexShrink: 0,
+          verticalAlign: "middle",
+        },
         ...sxList(sx),
       ]}
     >
@@ -41,7 +48,7 @@ export function BrandSpinner({ size = 28, mono, color, sx }: BrandSpinnerProps) 
         sx={{
           ...layer,
           animation: `${turn} 1.15s linear infinite`,
-          '@media (prefers-reduced-motion: reduce)': { animation: 'none', opacity: 0.7 },
+          "@media (prefers-reduced-motion: reduce)": { animation: "none", opacity: 0.7 },
         }}
       >
         <g fill="none" stroke={arrows} strokeWidth={SPINNER_STROKE} strokeLinecap="butt">
@@ -75,9 +82,9 @@ export function BrandSpinner({ size = 28, mono, color, sx }: BrandSpinnerProps) 
 }
 
 /** Busy state inside a line of content: the spinner at 26 px with one spacing unit around it. */
-export function InlineBrandSpinner({ color, sx }: Pick<BrandSpinnerProps, 'color' | 'sx'>) {
+export function InlineBrandSpinner({ color, sx }: Pick<BrandSpinnerProps, "color" | "sx">) {
   return (
-    <Box component="span" sx={[{ display: 'inline-flex', p: 1 }, ...sxList(sx)]}>
+    <Box component="span" sx={[{ display: "inline-flex", p: 1 }, ...sxList(sx)]}>
       <BrandSpinner size={26} color={color} />
     </Box>
   )

@@ -27,15 +27,19 @@ describe("DateField", () => {
     ["en", "Sunday", "Saturday"],
     ["de", "Sunday", "Saturday"],
   ]
-  it.each(weeks)("in %s the week runs from %s to %s", (lang, first, last) => {
-    act(() => changeLanguage(lang))
-    render(<DateField label="When" value={new Date(2026, 6, 21)} onChange={() => undefined} />)
-    openPicker()
-    const names = weekdayNames()
-    expect(names).toHaveLength(7)
-    expect(names[0]).toBe(first)
-    expect(names[6]).toBe(last)
-  }, 30000)
+  it.each(weeks)(
+    "in %s the week runs from %s to %s",
+    (lang, first, last) => {
+      act(() => changeLanguage(lang))
+      render(<DateField label="When" value={new Date(2026, 6, 21)} onChange={() => undefined} />)
+      openPicker()
+      const names = weekdayNames()
+      expect(names).toHaveLength(7)
+      expect(names[0]).toBe(first)
+      expect(names[6]).toBe(last)
+    },
+    30000,
+  )
 
   it("clearing a clearable field reports no value", () => {
     const onChange = vi.fn()

@@ -22,10 +22,8 @@ export interface DateFieldProps {
   disabled?: boolean
 }
 
-const toDayjs = (d: Date | null | undefined): Dayjs | null =>
-  d && !Number.isNaN(d.getTime()) ? dayjs(d) : null
-const stamp = (d: Date | null | undefined): number | null =>
-  d && !Number.isNaN(d.getTime()) ? d.getTime() : null
+const toDayjs = (d: Date | null | undefined): Dayjs | null => (d && !Number.isNaN(d.getTime()) ? dayjs(d) : null)
+const stamp = (d: Date | null | undefined): number | null => (d && !Number.isNaN(d.getTime()) ? d.getTime() : null)
 
 /** Date, or date and time, picker in the calendar of the interface language. */
 export function DateField({
@@ -81,7 +79,11 @@ export function DateField({
     },
   }
   return (
-    <LocalizationProvider dateAdapter={AdapterDayjs} adapterLocale={locale.adapterLocale} localeText={locale.localeText}>
+    <LocalizationProvider
+      dateAdapter={AdapterDayjs}
+      adapterLocale={locale.adapterLocale}
+      localeText={locale.localeText}
+    >
       {withTime ? (
         <DateTimePicker {...common} minDateTime={toDayjs(min) ?? undefined} maxDateTime={toDayjs(max) ?? undefined} />
       ) : (

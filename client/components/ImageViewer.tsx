@@ -151,10 +151,18 @@ export function ImageViewer({ url, open, onClose }: ImageViewerProps) {
             gap: 0.5,
           }}
         >
-          <IconButton aria-label={t("misc.imageViewer.zoomOut")} sx={buttonSx} onClick={() => setZoom(zoomRef.current - BUTTON_STEP)}>
+          <IconButton
+            aria-label={t("misc.imageViewer.zoomOut")}
+            sx={buttonSx}
+            onClick={() => setZoom(zoomRef.current - BUTTON_STEP)}
+          >
             <ZoomOutOutlined />
           </IconButton>
-          <IconButton aria-label={t("misc.imageViewer.zoomIn")} sx={buttonSx} onClick={() => setZoom(zoomRef.current + BUTTON_STEP)}>
+          <IconButton
+            aria-label={t("misc.imageViewer.zoomIn")}
+            sx={buttonSx}
+            onClick={() => setZoom(zoomRef.current + BUTTON_STEP)}
+          >
             <ZoomInOutlined />
           </IconButton>
           <IconButton aria-label={t("misc.imageViewer.close")} sx={buttonSx} onClick={onClose}>

@@ -21,7 +21,14 @@ export function PriorityToggle({ value, onChange, highShiftX = 1 }: PriorityTogg
   const theme = useTheme()
   const p = normalPriority(value)
   const buttons = [
-    { end: "high" as const, on: p === 3, color: theme.palette.error.main, tip: t("misc.priority.high"), dx: highShiftX, dy: 1 },
+    {
+      end: "high" as const,
+      on: p === 3,
+      color: theme.palette.error.main,
+      tip: t("misc.priority.high"),
+      dx: highShiftX,
+      dy: 1,
+    },
     { end: "low" as const, on: p === 1, color: theme.palette.success.main, tip: t("misc.priority.low"), dx: 0, dy: 0 },
   ]
   return (

@@ -21,7 +21,9 @@ export interface PickerLocale {
 
 /** The calendar of an interface language; anything unknown gets the US English calendar. */
 export function pickerLocale(lang: string): PickerLocale {
-  if (lang === "ru") return { adapterLocale: RU_CALENDAR, localeText: ruRU.components.MuiLocalizationProvider.defaultProps.localeText }
-  if (lang === "es") return { adapterLocale: "es", localeText: esES.components.MuiLocalizationProvider.defaultProps.localeText }
+  if (lang === "ru")
+    return { adapterLocale: RU_CALENDAR, localeText: ruRU.components.MuiLocalizationProvider.defaultProps.localeText }
+  if (lang === "es")
+    return { adapterLocale: "es", localeText: esES.components.MuiLocalizationProvider.defaultProps.localeText }
   return { adapterLocale: "en", localeText: enUS.components.MuiLocalizationProvider.defaultProps.localeText }
 }

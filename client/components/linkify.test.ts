@@ -40,11 +40,7 @@ describe("linkifyText", () => {
       "write to a.b+c@ex-ample.co.uk!",
       [txt("write to "), link("a.b+c@ex-ample.co.uk", "mailto:a.b+c@ex-ample.co.uk"), txt("!")],
     ],
-    [
-      "rejected phone, then an e-mail after it",
-      "123-4567 x@y.io",
-      [txt("123-4567 "), link("x@y.io", "mailto:x@y.io")],
-    ],
+    ["rejected phone, then an e-mail after it", "123-4567 x@y.io", [txt("123-4567 "), link("x@y.io", "mailto:x@y.io")]],
     [
       "address wins over an e-mail inside it",
       "https://ex.org/u/a@b.com",
@@ -83,11 +79,7 @@ describe("linkifyHtml", () => {
       `<p><a href="https://x.org"><b>see https://y.org</b></a> and <a href="https://www.z.org" ${EXT}>www.z.org</a></p>`,
     ],
     ["e-mail gets no target", "<p>a@b.cd</p>", `<p><a href="mailto:a@b.cd">a@b.cd</a></p>`],
-    [
-      "phone with plus and eight digits",
-      "<p>+12345678</p>",
-      `<p><a href="tel:+12345678">+12345678</a></p>`,
-    ],
+    ["phone with plus and eight digits", "<p>+12345678</p>", `<p><a href="tel:+12345678">+12345678</a></p>`],
     ["seven digits trigger but do not link", "<p>call 1234567</p>", "<p>call 1234567</p>"],
     [
       "attributes are not text",
@@ -99,11 +91,7 @@ describe("linkifyHtml", () => {
       "<p>&lt;img src=x onerror=alert(1)&gt; www.x.org</p>",
       `<p>&lt;img src=x onerror=alert(1)&gt; <a href="https://www.x.org" ${EXT}>www.x.org</a></p>`,
     ],
-    [
-      "plain text body without markup",
-      "go to www.x.org",
-      `go to <a href="https://www.x.org" ${EXT}>www.x.org</a>`,
-    ],
+    ["plain text body without markup", "go to www.x.org", `go to <a href="https://www.x.org" ${EXT}>www.x.org</a>`],
   ]
   it.each(cases)("%s", (_name, input, expected) => {
     expect(linkifyHtml(input)).toBe(expected)

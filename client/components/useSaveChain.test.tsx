@@ -10,8 +10,14 @@ afterEach(cleanup)
 
 describe("saveFailureText", () => {
   const cases = [
-    { e: { message: "STALE_VERSION" }, text: "Couldn’t save: this item was changed somewhere else. Refresh the page and try again." },
-    { e: new Error("conflict: stale_version"), text: "Couldn’t save: this item was changed somewhere else. Refresh the page and try again." },
+    {
+      e: { message: "STALE_VERSION" },
+      text: "Couldn’t save: this item was changed somewhere else. Refresh the page and try again.",
+    },
+    {
+      e: new Error("conflict: stale_version"),
+      text: "Couldn’t save: this item was changed somewhere else. Refresh the page and try again.",
+    },
     { e: { message: "network down" }, text: "Failed to save: network down" },
   ]
   it.each(cases)("$e.message", ({ e, text }) => {

@@ -2,12 +2,29 @@
 // descriptor and the registry (client/items/registry).
 
 export const SECTION_TYPES = [
-  "space", "project", "task", "note", "list", "file", "event", "place", "contact", "mail", "chat", "tag",
+  "space",
+  "project",
+  "task",
+  "note",
+  "list",
+  "file",
+  "event",
+  "place",
+  "contact",
+  "mail",
+  "chat",
+  "tag",
 ] as const
 export type SectionType = (typeof SECTION_TYPES)[number]
 
 export const FOLDER_TYPES = [
-  "folder", "note_folder", "list_folder", "mail_folder", "contact_folder", "chat_folder", "place_folder",
+  "folder",
+  "note_folder",
+  "list_folder",
+  "mail_folder",
+  "contact_folder",
+  "chat_folder",
+  "place_folder",
 ] as const
 export type FolderType = (typeof FOLDER_TYPES)[number]
 

@@ -57,7 +57,12 @@ describe("single items", () => {
   it("returns the answer of callRpcValue as sent", async () => {
     answerAlways({ data: 7, error: null })
     await expect(updateItem("i", 6, "T", null)).resolves.toBe(7)
-    expect(fake.backend.rpc).toHaveBeenCalledWith("update_item", { p_id: "i", p_expected_version: 6, p_title: "T", p_body: null })
+    expect(fake.backend.rpc).toHaveBeenCalledWith("update_item", {
+      p_id: "i",
+      p_expected_version: 6,
+      p_title: "T",
+      p_body: null,
+    })
   })
 
   it("reads one record as its first row, or null", async () => {

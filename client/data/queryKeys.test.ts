@@ -36,13 +36,32 @@ describe("invalidation by prefix", () => {
   }
 
   const cases: { name: string; run: (c: QueryClient) => Promise<void>; dropped: unknown[][] }[] = [
-    { name: "a name drops all its reads, not longer names that start alike", run: (c) => invalidateKeys(c, "noteTree"), dropped: [["noteTree", false], ["noteTree", true]] },
-    { name: "a host drops that host's reads only", run: (c) => invalidateKeys(c, "noteTreeForHost", "h1"), dropped: [["noteTreeForHost", "h1", false]] },
+    {
+      name: "a name drops all its reads, not longer names that start alike",
+      run: (c) => invalidateKeys(c, "noteTree"),
+      dropped: [
+        ["noteTree", false],
+        ["noteTree", true],
+      ],
+    },
+    {
+      name: "a host drops that host's reads only",
+      run: (c) => invalidateKeys(c, "noteTreeForHost", "h1"),
+      dropped: [["noteTreeForHost", "h1", false]],
+    },
     { name: "an item id matches whole ids", run: (c) => invalidateKeys(c, "item", "i1"), dropped: [["item", "i1"]] },
     {
       name: "everything",
       run: (c) => invalidateEverything(c),
-      dropped: [["item", "i1"], ["item", "i10"], ["noteTree", false], ["noteTree", true], ["noteTreeForHost", "h1", false], ["noteTreeForHost", "h2", true], ["prefs"]],
+      dropped: [
+        ["item", "i1"],
+        ["item", "i10"],
+        ["noteTree", false],
+        ["noteTree", true],
+        ["noteTreeForHost", "h1", false],
+        ["noteTreeForHost", "h2", true],
+        ["prefs"],
+      ],
     },
   ]
   it.each(cases)("$name", async ({ run, dropped }) => {

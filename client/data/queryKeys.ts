@@ -98,7 +98,9 @@ export interface QueryKeyArgs {
 
 export type QueryKeyName = keyof QueryKeyArgs
 
-type NamesWithArgs<A> = { [N in QueryKeyName]: QueryKeyArgs[N] extends A ? (A extends QueryKeyArgs[N] ? N : never) : never }[QueryKeyName]
+type NamesWithArgs<A> = {
+  [N in QueryKeyName]: QueryKeyArgs[N] extends A ? (A extends QueryKeyArgs[N] ? N : never) : never
+}[QueryKeyName]
 
 /**
  * The keys of a section read: one name without host and one with a host.
@@ -107,7 +109,11 @@ type NamesWithArgs<A> = { [N in QueryKeyName]: QueryKeyArgs[N] extends A ? (A ex
  */
 export type SectionKeys =
   | { pattern: "flag"; own: NamesWithArgs<[showAll: ShowAll]>; host: NamesWithArgs<[host: string, showAll: ShowAll]> }
-  | { pattern: "all"; own: NamesWithArgs<[scope: "all", showAll: ShowAll]>; host: NamesWithArgs<[host: string, showAll: ShowAll]> }
+  | {
+      pattern: "all"
+      own: NamesWithArgs<[scope: "all", showAll: ShowAll]>
+      host: NamesWithArgs<[host: string, showAll: ShowAll]>
+    }
   | { pattern: "plain"; own: "tags"; host: "tags" }
 
 /** The key of a section read without host. */

@@ -35,10 +35,7 @@ export async function callRpc<N extends RpcName>(name: N, ...args: RpcArgs<N>): 
  * Calls a procedure and returns its answer as sent. The answer's type comes
  * from the caller (`const v: number = await callRpcValue(...)`).
  */
-export async function callRpcValue<N extends RpcName, T = unknown>(
-  name: N,
-  ...args: RpcArgs<N>
-): Promise<T> {
+export async function callRpcValue<N extends RpcName, T = unknown>(name: N, ...args: RpcArgs<N>): Promise<T> {
   return (await send(name, args[0])) as T
 }
 

@@ -86,11 +86,36 @@ describe("createSaveChain", () => {
 
 describe("clearedFields", () => {
   const cases: { name: string; patch: Record<string, unknown>; clearable: readonly string[]; out: string[] }[] = [
-    { name: "null clearable fields are cleared", patch: { priority: null, due_at: null, status: "done" }, clearable: CLEARABLE_FIELDS.update_task_details, out: ["priority", "due_at"] },
-    { name: "absent and undefined fields are left alone", patch: { start_at: undefined }, clearable: CLEARABLE_FIELDS.update_task_details, out: [] },
-    { name: "empty text is a value, not a clear", patch: { company: "", position: null }, clearable: CLEARABLE_FIELDS.update_contact, out: ["position"] },
-    { name: "null fields that cannot be cleared are not named", patch: { title: null, rrule: null }, clearable: CLEARABLE_FIELDS.update_event, out: ["rrule"] },
-    { name: "instance fields", patch: { title: null, starts_at: null, ends_at: "2024-01-01" }, clearable: CLEARABLE_FIELDS.set_event_instance, out: ["starts_at", "title"] },
+    {
+      name: "null clearable fields are cleared",
+      patch: { priority: null, due_at: null, status: "done" },
+      clearable: CLEARABLE_FIELDS.update_task_details,
+      out: ["priority", "due_at"],
+    },
+    {
+      name: "absent and undefined fields are left alone",
+      patch: { start_at: undefined },
+      clearable: CLEARABLE_FIELDS.update_task_details,
+      out: [],
+    },
+    {
+      name: "empty text is a value, not a clear",
+      patch: { company: "", position: null },
+      clearable: CLEARABLE_FIELDS.update_contact,
+      out: ["position"],
+    },
+    {
+      name: "null fields that cannot be cleared are not named",
+      patch: { title: null, rrule: null },
+      clearable: CLEARABLE_FIELDS.update_event,
+      out: ["rrule"],
+    },
+    {
+      name: "instance fields",
+      patch: { title: null, starts_at: null, ends_at: "2024-01-01" },
+      clearable: CLEARABLE_FIELDS.set_event_instance,
+      out: ["starts_at", "title"],
+    },
   ]
   it.each(cases)("$name", ({ patch, clearable, out }) => {
     expect(clearedFields(patch, clearable)).toEqual(out)

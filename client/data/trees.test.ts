@@ -1,5 +1,13 @@
 import { describe, expect, it } from "vitest"
-import { buildFolderTree, buildSameTypeForest, cycleGuard, isBelowHost, splitHostRows, type TreeNode, type TreeRow } from "./trees"
+import {
+  buildFolderTree,
+  buildSameTypeForest,
+  cycleGuard,
+  isBelowHost,
+  splitHostRows,
+  type TreeNode,
+  type TreeRow,
+} from "./trees"
 
 function row(id: string, item_type: string, parents: string[] = [], extra: Partial<TreeRow> = {}): TreeRow {
   return {
@@ -33,16 +41,51 @@ function idsIn(nodes: TreeNode[], out = new Set<string>(), depth = 0): Set<strin
 describe("cycleGuard", () => {
   const cases: { name: string; edges: [string, string][]; accepted: boolean[] }[] = [
     { name: "an item is not its own parent", edges: [["a", "a"]], accepted: [false] },
-    { name: "two items that contain each other", edges: [["a", "b"], ["b", "a"]], accepted: [true, false] },
-    { name: "a loop of three", edges: [["a", "b"], ["b", "c"], ["c", "a"]], accepted: [true, true, false] },
-    { name: "siblings and a shared parent are fine", edges: [["a", "p"], ["b", "p"], ["c", "a"], ["c", "b"]], accepted: [true, true, true, true] },
+    {
+      name: "two items that contain each other",
+      edges: [
+        ["a", "b"],
+        ["b", "a"],
+      ],
+      accepted: [true, false],
+    },
+    {
+      name: "a loop of three",
+      edges: [
+        ["a", "b"],
+        ["b", "c"],
+        ["c", "a"],
+      ],
+      accepted: [true, true, false],
+    },
+    {
+      name: "siblings and a shared parent are fine",
+      edges: [
+        ["a", "p"],
+        ["b", "p"],
+        ["c", "a"],
+        ["c", "b"],
+      ],
+      accepted: [true, true, true, true],
+    },
     {
       // a stands in b and c; the loop closes through b, which is not the last parent taken
       name: "a loop through an earlier of several parents",
-      edges: [["a", "b"], ["a", "c"], ["b", "a"]],
+      edges: [
+        ["a", "b"],
+        ["a", "c"],
+        ["b", "a"],
+      ],
       accepted: [true, true, false],
     },
-    { name: "the same edge twice", edges: [["a", "b"], ["a", "b"]], accepted: [true, true] },
+    {
+      name: "the same edge twice",
+      edges: [
+        ["a", "b"],
+        ["a", "b"],
+      ],
+      accepted: [true, true],
+    },
   ]
   it.each(cases)("$name", ({ edges, accepted }) => {
     const guard = cycleGuard()
@@ -133,12 +176,28 @@ describe("buildFolderTree", () => {
     ]
     const [root] = buildFolderTree(rows)
     // Cyrillic before Latin and ё with е: Russian order, not English.
-    expect(root.children.map((n) => n.id)).toEqual(["folderA", "folderZ", "none", "empty", "ar", "yo", "ezh", "ya", "latin"])
+    expect(root.children.map((n) => n.id)).toEqual([
+      "folderA",
+      "folderZ",
+      "none",
+      "empty",
+      "ar",
+      "yo",
+      "ezh",
+      "ya",
+      "latin",
+    ])
   })
 
   it("carries the row's fields into the node", () => {
     const [n] = buildFolderTree([
-      row("n", "note", [], { title: "T", my_level: "reader", is_orphan: true, rel_kind: "connected_to", rel_dir: "out" }),
+      row("n", "note", [], {
+        title: "T",
+        my_level: "reader",
+        is_orphan: true,
+        rel_kind: "connected_to",
+        rel_dir: "out",
+      }),
     ])
     expect(n).toEqual({
       id: "n",
@@ -196,7 +255,12 @@ describe("splitHostRows", () => {
   const rows: TreeRow[] = [
     { ...row("parent", "project"), rel_kind: "belongs_to", rel_dir: "out" },
     { ...row("up1", "project"), rel_kind: "belongs_to", rel_dir: "in" },
-    { ...row("child", "project", []), parents: [{ id: "parent", type: "project" }], rel_kind: "belongs_to", rel_dir: "out" },
+    {
+      ...row("child", "project", []),
+      parents: [{ id: "parent", type: "project" }],
+      rel_kind: "belongs_to",
+      rel_dir: "out",
+    },
     { ...row("unrelated", "project"), rel_kind: null, rel_dir: null },
     { ...row("sib", "project"), parents: [{ id: "parent", type: "space" }], rel_kind: "connected_to", rel_dir: "in" },
   ]
@@ -247,7 +311,10 @@ describe("splitHostRows", () => {
       name: "a space inside the host space below, the one holding it above",
       section: "space",
       host: "space",
-      rows: [["outer", "belongs_to", "in"], ["inner", "belongs_to", "out"]],
+      rows: [
+        ["outer", "belongs_to", "in"],
+        ["inner", "belongs_to", "out"],
+      ],
       down: "inner",
       up: "outer",
     },
@@ -255,7 +322,11 @@ describe("splitHostRows", () => {
       name: "a task's subtasks below, the tasks it belongs to above, each without children",
       section: "task",
       host: "task",
-      rows: [["sub", "belongs_to", "out"], ["subsub", null, null, ["sub"]], ["over", "belongs_to", "in"]],
+      rows: [
+        ["sub", "belongs_to", "out"],
+        ["subsub", null, null, ["sub"]],
+        ["over", "belongs_to", "in"],
+      ],
       down: "sub",
       up: "over",
     },
@@ -263,7 +334,11 @@ describe("splitHostRows", () => {
       name: "on a project's page every linked task is down, whichever way it points",
       section: "task",
       host: "project",
-      rows: [["anchored", "belongs_to", "out"], ["step", null, null, ["anchored"]], ["holder", "belongs_to", "in"]],
+      rows: [
+        ["anchored", "belongs_to", "out"],
+        ["step", null, null, ["anchored"]],
+        ["holder", "belongs_to", "in"],
+      ],
       down: "anchored(step),holder",
       up: "",
     },

@@ -13,7 +13,10 @@ function isPositive(bytes: unknown): bytes is number {
 }
 
 /** Profile storage figures: "0 B", "2 KB", "1.5 MB", "1.25 GB". */
-export function formatBytes(bytes: number | null | undefined, units: readonly string[] = tList("common.byteUnits")): string {
+export function formatBytes(
+  bytes: number | null | undefined,
+  units: readonly string[] = tList("common.byteUnits"),
+): string {
   if (!isPositive(bytes)) return `0 ${units[0] ?? ""}`.trimEnd()
   const n = unitIndex(bytes, units)
   const decimals = n >= 3 ? 2 : n === 2 ? 1 : 0
@@ -21,7 +24,10 @@ export function formatBytes(bytes: number | null | undefined, units: readonly st
 }
 
 /** Administration figures: "0", "2 KB", "2 MB", "1.25 GB". */
-export function formatBytesAdmin(bytes: number | null | undefined, units: readonly string[] = tList("pg.admin.units")): string {
+export function formatBytesAdmin(
+  bytes: number | null | undefined,
+  units: readonly string[] = tList("pg.admin.units"),
+): string {
   if (!isPositive(bytes)) return "0"
   const n = unitIndex(bytes, units)
   const decimals = n >= 3 ? 2 : 0

@@ -148,7 +148,8 @@ describe("empty and unreadable values", () => {
 
   it("accepts dates, epoch numbers and ISO texts alike", () => {
     const st = s("en", "ymd")
-    for (const v of [new Date(JULY21), JULY21, "2026-07-21T14:05:00Z"]) expect(n(formatDateWith(st, v, DIGITS))).toBe("2026-07-21")
+    for (const v of [new Date(JULY21), JULY21, "2026-07-21T14:05:00Z"])
+      expect(n(formatDateWith(st, v, DIGITS))).toBe("2026-07-21")
   })
 })
 

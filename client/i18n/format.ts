@@ -116,8 +116,14 @@ export function arrangeParts(parts: Intl.DateTimeFormatPart[], order: DateOrder)
     }
     date += v
   })
-  const before = parts.slice(0, first).map((p) => p.value).join("")
-  const after = parts.slice(last + 1).map((p) => p.value).join("")
+  const before = parts
+    .slice(0, first)
+    .map((p) => p.value)
+    .join("")
+  const after = parts
+    .slice(last + 1)
+    .map((p) => p.value)
+    .join("")
   return before + date + after
 }
 

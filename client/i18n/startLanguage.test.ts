@@ -25,7 +25,11 @@ describe("start language", () => {
     ["lang outside the list is ignored", { search: "?lang=xx", languages: ["ru-RU"] }, "ru"],
     ["lang is case sensitive", { search: "?lang=ES", languages: ["de"] }, "en"],
     ["remembered choice", { storage: memoryStorage({ [PRE_LANGUAGE_KEY]: "es" }), languages: ["ru"] }, "es"],
-    ["unknown remembered choice is ignored", { storage: memoryStorage({ [PRE_LANGUAGE_KEY]: "fr" }), languages: ["ru"] }, "ru"],
+    [
+      "unknown remembered choice is ignored",
+      { storage: memoryStorage({ [PRE_LANGUAGE_KEY]: "fr" }), languages: ["ru"] },
+      "ru",
+    ],
     ["pt-BR then es-ES -> es", { languages: ["pt-BR", "es-ES"] }, "es"],
     ["German only -> en", { languages: ["de-DE", "de"] }, "en"],
     ["upper-case codes are cut and lowered", { languages: ["RU-ru"] }, "ru"],

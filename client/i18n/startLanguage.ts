@@ -31,7 +31,9 @@ export function detectStartLanguage(env: StartEnv): Language {
   }
   const list = env.languages && env.languages.length > 0 ? env.languages : [env.language ?? ""]
   for (const l of list) {
-    const code = String(l ?? "").slice(0, 2).toLowerCase()
+    const code = String(l ?? "")
+      .slice(0, 2)
+      .toLowerCase()
     if (isLanguage(code)) return code
   }
   return FALLBACK_LANGUAGE

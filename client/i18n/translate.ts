@@ -23,7 +23,7 @@ function lookup(dict: Dictionary | undefined, key: string): DictValue | undefine
   let node: DictValue | undefined = dict
   for (const part of key.split(".")) {
     if (node === null || node === undefined || typeof node !== "object" || Array.isArray(node)) return undefined
-    node = (node)[part]
+    node = node[part]
   }
   return node
 }
@@ -34,7 +34,12 @@ function lookupString(dict: Dictionary | undefined, key: string): string | undef
 }
 
 /** The text for key in one language; with a count, its plural form comes first. */
-function findText(dicts: Record<string, Dictionary>, lang: string, key: string, count: number | undefined): string | undefined {
+function findText(
+  dicts: Record<string, Dictionary>,
+  lang: string,
+  key: string,
+  count: number | undefined,
+): string | undefined {
   const dict = dicts[lang]
   if (count !== undefined) {
     const forms = [`${key}_${pluralCategory(lang, count)}`, `${key}_other`]
@@ -59,12 +64,7 @@ export function interpolate(text: string, values: TValues | undefined): string {
   })
 }
 
-export function translate(
-  dicts: Record<string, Dictionary>,
-  lang: string,
-  key: string,
-  values?: TValues,
-): string {
+export function translate(dicts: Record<string, Dictionary>, lang: string, key: string, values?: TValues): string {
   const count = typeof values?.count === "number" && Number.isFinite(values.count) ? values.count : undefined
   const text =
     findText(dicts, lang, key, count) ??

@@ -28,9 +28,9 @@ export function isNativeApp(): boolean {
 export function hideLaunchScreen(): void {
   try {
     const hide = bridge()?.Plugins?.SplashScreen?.hide
-    if (typeof hide !== 'function') return
+    if (typeof hide !== "function") return
     const result: unknown = hide.call(bridge()?.Plugins?.SplashScreen)
-    if (result && typeof (result as Promise<unknown>).catch === 'function') {
+    if (result && typeof (result as Promise<unknown>).catch === "function") {
       ;(result as Promise<unknown>).catch(() => {})
     }
   } catch {

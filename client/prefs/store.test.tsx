@@ -7,7 +7,10 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest"
 const fake = vi.hoisted(() => {
   const state = {
     read: vi.fn(async (): Promise<{ data: unknown; error: unknown }> => ({ data: [], error: null })),
-    rpc: vi.fn(async (_name: string, _body: unknown): Promise<{ data: unknown; error: unknown }> => ({ data: null, error: null })),
+    rpc: vi.fn(async (_name: string, _body: unknown): Promise<{ data: unknown; error: unknown }> => ({
+      data: null,
+      error: null,
+    })),
   }
   const backend = {
     rpc: (name: string, body: unknown) => state.rpc(name, body),
@@ -39,7 +42,9 @@ const never = () => new Promise<never>(() => {})
 
 function setup() {
   const client = new QueryClient({ defaultOptions: { queries: { retry: false, gcTime: Infinity } } })
-  const wrapper = ({ children }: { children: ReactNode }) => <QueryClientProvider client={client}>{children}</QueryClientProvider>
+  const wrapper = ({ children }: { children: ReactNode }) => (
+    <QueryClientProvider client={client}>{children}</QueryClientProvider>
+  )
   return { client, wrapper }
 }
 
@@ -64,7 +69,11 @@ describe("the local copy", () => {
     { name: "JSON null", stored: "null", out: undefined },
     { name: "a list", stored: '["ui.mode"]', out: undefined },
     { name: "a number", stored: "5", out: undefined },
-    { name: "an object", stored: '{"ui.mode":"light","chat.enter":null}', out: { "ui.mode": "light", "chat.enter": null } },
+    {
+      name: "an object",
+      stored: '{"ui.mode":"light","chat.enter":null}',
+      out: { "ui.mode": "light", "chat.enter": null },
+    },
   ]
   it.each(cases)("parses $name", ({ stored, out }) => {
     if (stored !== null) localStorage.setItem(PREFS_CACHE_KEY, stored)

@@ -1,22 +1,22 @@
-import Box from '@mui/material/Box'
-import Button from '@mui/material/Button'
-import Paper from '@mui/material/Paper'
-import Typography from '@mui/material/Typography'
-import { useRef, useState } from 'react'
-import { useI18n } from '../i18n'
-import { updatePassword } from './authApi'
-import { passwordAcceptable } from './passwordRules'
-import { PasswordField } from './PasswordField'
-import { useSession } from './SessionProvider'
+import Box from "@mui/material/Box"
+import Button from "@mui/material/Button"
+import Paper from "@mui/material/Paper"
+import Typography from "@mui/material/Typography"
+import { useRef, useState } from "react"
+import { useI18n } from "../i18n"
+import { updatePassword } from "./authApi"
+import { passwordAcceptable } from "./passwordRules"
+import { PasswordField } from "./PasswordField"
+import { useSession } from "./SessionProvider"
 
 /** Shown after a password-recovery link, whoever is signed in. */
 export function NewPasswordScreen() {
   const { t } = useI18n()
   const { clearRecovery } = useSession()
-  const [password, setPassword] = useState('')
+  const [password, setPassword] = useState("")
   const [busy, setBusy] = useState(false)
   const busyRef = useRef(false)
-  const [error, setError] = useState('')
+  const [error, setError] = useState("")
 
   const canSave = !busy && passwordAcceptable(password)
 
@@ -24,7 +24,7 @@ export function NewPasswordScreen() {
     if (!canSave || busyRef.current) return
     busyRef.current = true
     setBusy(true)
-    setError('')
+    setError("")
     try {
       const failure = await updatePassword(password)
       if (failure) setError(failure)
@@ -38,18 +38,29 @@ export function NewPasswordScreen() {
   return (
     <Box
       sx={{
-        minHeight: '100vh',
-        display: 'flex',
-        alignItems: 'center',
-        justifyContent: 'center',
+        minHeight: "100vh",
+        display: "flex",
+        alignItems: "center",
+        justifyContent: "center",
         p: 2,
-        boxSizing: 'border-box',
-        bgcolor: (theme) => (theme.palette.mode === 'light' ? theme.palette.grey[100] : theme.palette.background.default),
+        boxSizing: "border-box",
+        bgcolor: (theme) =>
+          theme.palette.mode === "light" ? theme.palette.grey[100] : theme.palette.background.default,
       }}
     >
-      <Paper sx={{ width: 360, maxWidth: '100%', p: 4, boxSizing: 'border-box', display: 'flex', flexDirection: 'column', gap: 2 }}>
+      <Paper
+        sx={{
+          width: 360,
+          maxWidth: "100%",
+          p: 4,
+          boxSizing: "border-box",
+          display: "flex",
+          flexDirection: "column",
+          gap: 2,
+        }}
+      >
         <Typography variant="h6" component="h1">
-          {t('pg.reset.title')}
+          {t("pg.reset.title")}
         </Typography>
         <PasswordField
           value={password}
@@ -60,12 +71,12 @@ export function NewPasswordScreen() {
           autoComplete="new-password"
         />
         {error && (
-          <Typography role="alert" variant="body2" sx={{ color: 'error.main' }}>
+          <Typography role="alert" variant="body2" sx={{ color: "error.main" }}>
             {error}
           </Typography>
         )}
         <Button variant="contained" disabled={!canSave} onClick={() => void save()} fullWidth>
-          {t('pg.reset.save')}
+          {t("pg.reset.save")}
         </Button>
       </Paper>
     </Box>

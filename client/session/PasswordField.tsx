@@ -1,7 +1,7 @@
-import TextField from '@mui/material/TextField'
-import type { KeyboardEvent } from 'react'
-import { useI18n } from '../i18n'
-import { passwordProblems } from './passwordRules'
+import TextField from "@mui/material/TextField"
+import type { KeyboardEvent } from "react"
+import { useI18n } from "../i18n"
+import { passwordProblems } from "./passwordRules"
 
 interface Props {
   value: string
@@ -16,15 +16,15 @@ interface Props {
 /** The hidden password input shared by sign-in, sign-up and the new-password screen. */
 export function PasswordField({ value, onChange, withRule, onEnter, autoFocus, autoComplete }: Props) {
   const { t } = useI18n()
-  const problems = withRule && value !== '' ? passwordProblems(value) : []
+  const problems = withRule && value !== "" ? passwordProblems(value) : []
   const helper = !withRule
     ? undefined
     : problems.length > 0
-      ? t('profile.newPasswordNeed') + problems.map((p) => t(p)).join('; ')
-      : t('profile.newPasswordHelp')
+      ? t("profile.newPasswordNeed") + problems.map((p) => t(p)).join("; ")
+      : t("profile.newPasswordHelp")
 
   const onKeyDown = (e: KeyboardEvent) => {
-    if (e.key === 'Enter' && onEnter) {
+    if (e.key === "Enter" && onEnter) {
       e.preventDefault()
       onEnter()
     }
@@ -33,7 +33,7 @@ export function PasswordField({ value, onChange, withRule, onEnter, autoFocus, a
   return (
     <TextField
       type="password"
-      label={t('pg.login.password')}
+      label={t("pg.login.password")}
       value={value}
       onChange={(e) => onChange(e.target.value)}
       onKeyDown={onKeyDown}

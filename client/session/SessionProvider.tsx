@@ -1,7 +1,7 @@
-import { useQueryClient } from '@tanstack/react-query'
-import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from 'react'
-import { MY_STATUS_KEY } from './accountStatus'
-import { onAuthChange, readStoredSession, type Session } from './authApi'
+import { useQueryClient } from "@tanstack/react-query"
+import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from "react"
+import { MY_STATUS_KEY } from "./accountStatus"
+import { onAuthChange, readStoredSession, type Session } from "./authApi"
 
 export interface SessionState {
   session: Session | null
@@ -24,7 +24,7 @@ const SessionContext = createContext<SessionState>({
 // the new-password screen is never skipped.
 let recoveryAnnounced = false
 onAuthChange((event) => {
-  if (event === 'PASSWORD_RECOVERY') recoveryAnnounced = true
+  if (event === "PASSWORD_RECOVERY") recoveryAnnounced = true
 })
 
 /**
@@ -34,8 +34,8 @@ onAuthChange((event) => {
  */
 function leaveAddressBehind(): void {
   try {
-    if (window.location.pathname !== '/' || window.location.search !== '' || window.location.hash !== '') {
-      window.history.replaceState(null, '', '/')
+    if (window.location.pathname !== "/" || window.location.search !== "" || window.location.hash !== "") {
+      window.history.replaceState(null, "", "/")
     }
   } catch {
     // no history to rewrite (an embedded or sandboxed page)
@@ -70,7 +70,7 @@ export function SessionProvider({ children }: { children?: ReactNode }) {
     const unsubscribe = onAuthChange((event, next) => {
       if (!alive) return
       replace(next)
-      if (event === 'PASSWORD_RECOVERY') setRecovery(true)
+      if (event === "PASSWORD_RECOVERY") setRecovery(true)
     })
     if (recoveryAnnounced) setRecovery(true)
     return () => {

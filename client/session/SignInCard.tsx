@@ -1,30 +1,30 @@
-import Box from '@mui/material/Box'
-import Button from '@mui/material/Button'
-import Paper from '@mui/material/Paper'
-import Tab from '@mui/material/Tab'
-import Tabs from '@mui/material/Tabs'
-import TextField from '@mui/material/TextField'
-import Typography from '@mui/material/Typography'
-import { useRef, useState, type KeyboardEvent } from 'react'
-import { useI18n } from '../i18n'
-import { displayNameAvailable } from './accountApi'
-import { requestPasswordReset, signInWithPassword, signUp } from './authApi'
-import { LOCAL_OUTBOX } from './localOutbox'
-import { displayNameValid } from './nameRule'
-import { passwordAcceptable } from './passwordRules'
-import { PasswordField } from './PasswordField'
-import { emailReturnAddress } from './returnAddress'
+import Box from "@mui/material/Box"
+import Button from "@mui/material/Button"
+import Paper from "@mui/material/Paper"
+import Tab from "@mui/material/Tab"
+import Tabs from "@mui/material/Tabs"
+import TextField from "@mui/material/TextField"
+import Typography from "@mui/material/Typography"
+import { useRef, useState, type KeyboardEvent } from "react"
+import { useI18n } from "../i18n"
+import { displayNameAvailable } from "./accountApi"
+import { requestPasswordReset, signInWithPassword, signUp } from "./authApi"
+import { LOCAL_OUTBOX } from "./localOutbox"
+import { displayNameValid } from "./nameRule"
+import { passwordAcceptable } from "./passwordRules"
+import { PasswordField } from "./PasswordField"
+import { emailReturnAddress } from "./returnAddress"
 
-type Tab = 'signIn' | 'signUp'
-type Message = { kind: 'error' | 'success'; text: string; mailSent?: boolean } | null
+type Tab = "signIn" | "signUp"
+type Message = { kind: "error" | "success"; text: string; mailSent?: boolean } | null
 
 function MessageLine({ message }: { message: Message }) {
   if (!message) return null
   return (
     <Typography
-      role={message.kind === 'error' ? 'alert' : 'status'}
+      role={message.kind === "error" ? "alert" : "status"}
       variant="body2"
-      sx={{ color: message.kind === 'error' ? 'error.main' : 'success.main', whiteSpace: 'pre-wrap' }}
+      sx={{ color: message.kind === "error" ? "error.main" : "success.main", whiteSpace: "pre-wrap" }}
     >
       {message.text}
     </Typography>
@@ -38,24 +38,21 @@ function MessageLine({ message }: { message: Message }) {
  */
 export function SignInCard({ outbox = LOCAL_OUTBOX }: { outbox?: string | null }) {
   const { t } = useI18n()
-  const [mode, setMode] = useState<'form' | 'recover'>('form')
-  const [tab, setTab] = useState<Tab>('signIn')
-  const [email, setEmail] = useState('')
-  const [name, setName] = useState('')
-  const [password, setPassword] = useState('')
+  const [mode, setMode] = useState<"form" | "recover">("form")
+  const [tab, setTab] = useState<Tab>("signIn")
+  const [email, setEmail] = useState("")
+  const [name, setName] = useState("")
+  const [password, setPassword] = useState("")
   const [busy, setBusy] = useState(false)
   // The state lags one render behind; the ref stops a second call fired
   // before the disabled button has re-rendered.
   const busyRef = useRef(false)
   const [message, setMessage] = useState<Message>(null)
 
-  const signingUp = tab === 'signUp'
-  const nameInError = name !== '' && !displayNameValid(name)
+  const signingUp = tab === "signUp"
+  const nameInError = name !== "" && !displayNameValid(name)
   const canSubmit =
-    !busy &&
-    email !== '' &&
-    password !== '' &&
-    (!signingUp || (displayNameValid(name) && passwordAcceptable(password)))
+    !busy && email !== "" && password !== "" && (!signingUp || (displayNameValid(name) && passwordAcceptable(password)))
 
   const begin = (): boolean => {
     if (busyRef.current) return false
@@ -74,7 +71,7 @@ export function SignInCard({ outbox = LOCAL_OUTBOX }: { outbox?: string | null }
     try {
       if (!signingUp) {
         const error = await signInWithPassword(email, password)
-        if (error) setMessage({ kind: 'error', text: error })
+        if (error) setMessage({ kind: "error", text: error })
         return
       }
       const trimmed = name.trim()
@@ -85,11 +82,11 @@ export function SignInCard({ outbox = LOCAL_OUTBOX }: { outbox?: string | null }
         return
       }
       if (!free) {
-        setMessage({ kind: 'error', text: t('pg.login.nameTaken') })
+        setMessage({ kind: "error", text: t("pg.login.nameTaken") })
         return
       }
       const error = await signUp(email, password, trimmed)
-      setMessage(error ? { kind: 'error', text: error } : { kind: 'success', text: t('pg.login.accountCreated') })
+      setMessage(error ? { kind: "error", text: error } : { kind: "success", text: t("pg.login.accountCreated") })
     } finally {
       end()
     }
@@ -97,40 +94,42 @@ export function SignInCard({ outbox = LOCAL_OUTBOX }: { outbox?: string | null }
 
   const sendReset = async () => {
     if (busyRef.current) return
-    if (email === '') {
-      setMessage({ kind: 'error', text: t('pg.login.resetEmailNeeded') })
+    if (email === "") {
+      setMessage({ kind: "error", text: t("pg.login.resetEmailNeeded") })
       return
     }
     if (!begin()) return
     setMessage(null)
     try {
       const error = await requestPasswordReset(email, emailReturnAddress())
-      setMessage(error ? { kind: 'error', text: error } : { kind: 'success', text: t('pg.login.resetSent'), mailSent: true })
+      setMessage(
+        error ? { kind: "error", text: error } : { kind: "success", text: t("pg.login.resetSent"), mailSent: true },
+      )
     } finally {
       end()
     }
   }
 
   const onRecoverKey = (e: KeyboardEvent) => {
-    if (e.key === 'Enter') {
+    if (e.key === "Enter") {
       e.preventDefault()
       void sendReset()
     }
   }
 
-  const goTo = (next: 'form' | 'recover') => {
+  const goTo = (next: "form" | "recover") => {
     setMode(next)
     setMessage(null)
   }
 
   return (
-    <Paper sx={{ width: 360, maxWidth: '100%', p: 4, boxSizing: 'border-box' }}>
-      <Typography variant="body2" sx={{ color: 'text.secondary', mb: 2 }}>
-        {t('pg.login.byInvite')}
+    <Paper sx={{ width: 360, maxWidth: "100%", p: 4, boxSizing: "border-box" }}>
+      <Typography variant="body2" sx={{ color: "text.secondary", mb: 2 }}>
+        {t("pg.login.byInvite")}
       </Typography>
 
-      {mode === 'form' ? (
-        <Box sx={{ display: 'flex', flexDirection: 'column', gap: 2 }}>
+      {mode === "form" ? (
+        <Box sx={{ display: "flex", flexDirection: "column", gap: 2 }}>
           <Tabs
             value={tab}
             onChange={(_e, next: Tab) => {
@@ -139,12 +138,12 @@ export function SignInCard({ outbox = LOCAL_OUTBOX }: { outbox?: string | null }
             }}
             variant="fullWidth"
           >
-            <Tab value="signIn" label={t('pg.login.signIn')} sx={{ textTransform: 'none' }} />
-            <Tab value="signUp" label={t('pg.login.signUp')} sx={{ textTransform: 'none' }} />
+            <Tab value="signIn" label={t("pg.login.signIn")} sx={{ textTransform: "none" }} />
+            <Tab value="signUp" label={t("pg.login.signUp")} sx={{ textTransform: "none" }} />
           </Tabs>
           <TextField
             type="email"
-            label={t('pg.login.email')}
+            label={t("pg.login.email")}
             value={email}
             onChange={(e) => setEmail(e.target.value)}
             autoComplete="email"
@@ -153,9 +152,9 @@ export function SignInCard({ outbox = LOCAL_OUTBOX }: { outbox?: string | null }
           />
           {signingUp && (
             <TextField
-              label={t('profile.displayName')}
-              placeholder={t('pg.login.namePlaceholder')}
-              helperText={t('pg.login.nameHelp')}
+              label={t("profile.displayName")}
+              placeholder={t("pg.login.namePlaceholder")}
+              helperText={t("pg.login.nameHelp")}
               value={name}
               onChange={(e) => setName(e.target.value)}
               error={nameInError}
@@ -169,29 +168,29 @@ export function SignInCard({ outbox = LOCAL_OUTBOX }: { outbox?: string | null }
             onChange={setPassword}
             withRule={signingUp}
             onEnter={() => void submit()}
-            autoComplete={signingUp ? 'new-password' : 'current-password'}
+            autoComplete={signingUp ? "new-password" : "current-password"}
           />
           <MessageLine message={message} />
           <Button variant="contained" disabled={!canSubmit} onClick={() => void submit()} fullWidth>
-            {signingUp ? t('pg.login.registerBtn') : t('pg.login.loginBtn')}
+            {signingUp ? t("pg.login.registerBtn") : t("pg.login.loginBtn")}
           </Button>
           {!signingUp && (
-            <Button size="small" onClick={() => goTo('recover')} sx={{ alignSelf: 'center' }}>
-              {t('pg.login.forgot')}
+            <Button size="small" onClick={() => goTo("recover")} sx={{ alignSelf: "center" }}>
+              {t("pg.login.forgot")}
             </Button>
           )}
         </Box>
       ) : (
-        <Box sx={{ display: 'flex', flexDirection: 'column', gap: 2 }}>
+        <Box sx={{ display: "flex", flexDirection: "column", gap: 2 }}>
           <Typography variant="h6" component="h1">
-            {t('pg.login.forgotTitle')}
+            {t("pg.login.forgotTitle")}
           </Typography>
-          <Typography variant="body2" sx={{ color: 'text.secondary' }}>
-            {t('pg.login.forgotHint')}
+          <Typography variant="body2" sx={{ color: "text.secondary" }}>
+            {t("pg.login.forgotHint")}
           </Typography>
           <TextField
             type="email"
-            label={t('pg.login.email')}
+            label={t("pg.login.email")}
             value={email}
             onChange={(e) => setEmail(e.target.value)}
             onKeyDown={onRecoverKey}
@@ -202,15 +201,19 @@ export function SignInCard({ outbox = LOCAL_OUTBOX }: { outbox?: string | null }
           />
           <MessageLine message={message} />
           {message?.mailSent && outbox && (
-            <Typography variant="body2" data-testid="local-outbox" sx={{ color: 'text.secondary', overflowWrap: 'anywhere' }}>
-              {t('pg.login.localOutbox', { url: outbox })}
+            <Typography
+              variant="body2"
+              data-testid="local-outbox"
+              sx={{ color: "text.secondary", overflowWrap: "anywhere" }}
+            >
+              {t("pg.login.localOutbox", { url: outbox })}
             </Typography>
           )}
-          <Button variant="contained" disabled={busy || email === ''} onClick={() => void sendReset()} fullWidth>
-            {t('pg.login.sendReset')}
+          <Button variant="contained" disabled={busy || email === ""} onClick={() => void sendReset()} fullWidth>
+            {t("pg.login.sendReset")}
           </Button>
-          <Button size="small" onClick={() => goTo('form')} sx={{ alignSelf: 'center' }}>
-            {t('pg.login.backToLogin')}
+          <Button size="small" onClick={() => goTo("form")} sx={{ alignSelf: "center" }}>
+            {t("pg.login.backToLogin")}
           </Button>
         </Box>
       )}

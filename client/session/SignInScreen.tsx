@@ -1,17 +1,17 @@
-import Box from '@mui/material/Box'
-import Button from '@mui/material/Button'
-import Link from '@mui/material/Link'
-import Typography from '@mui/material/Typography'
-import { BrandMark } from '../components/BrandMark'
-import { PRODUCT_SITE } from '../boot/settings'
-import { rememberPreLanguage, useI18n } from '../i18n'
-import { SignInCard } from './SignInCard'
-import { FOOTER_LINKS, siteUrl } from './siteLinks'
+import Box from "@mui/material/Box"
+import Button from "@mui/material/Button"
+import Link from "@mui/material/Link"
+import Typography from "@mui/material/Typography"
+import { BrandMark } from "../components/BrandMark"
+import { PRODUCT_SITE } from "../boot/settings"
+import { rememberPreLanguage, useI18n } from "../i18n"
+import { SignInCard } from "./SignInCard"
+import { FOOTER_LINKS, siteUrl } from "./siteLinks"
 
 const LANGUAGE_BUTTONS = [
-  { code: 'en', label: 'EN' },
-  { code: 'ru', label: 'RU' },
-  { code: 'es', label: 'ES' },
+  { code: "en", label: "EN" },
+  { code: "ru", label: "RU" },
+  { code: "es", label: "ES" },
 ] as const
 
 /**
@@ -31,25 +31,25 @@ export function SignInScreen({ site = PRODUCT_SITE }: { site?: string }) {
   const brand = (
     <>
       <BrandMark size={24} />
-      <Typography component="span" sx={{ fontWeight: 650, fontSize: '1rem', color: 'text.primary' }}>
+      <Typography component="span" sx={{ fontWeight: 650, fontSize: "1rem", color: "text.primary" }}>
         kelvoria
       </Typography>
     </>
   )
 
   return (
-    <Box sx={{ minHeight: '100vh', display: 'flex', flexDirection: 'column', bgcolor: 'background.default' }}>
+    <Box sx={{ minHeight: "100vh", display: "flex", flexDirection: "column", bgcolor: "background.default" }}>
       <Box
         component="header"
         sx={{
           height: 56,
           flexShrink: 0,
-          display: 'flex',
-          alignItems: 'center',
+          display: "flex",
+          alignItems: "center",
           px: 2,
-          bgcolor: 'background.paper',
+          bgcolor: "background.paper",
           borderBottom: 1,
-          borderColor: 'divider',
+          borderColor: "divider",
         }}
       >
         {site ? (
@@ -57,15 +57,15 @@ export function SignInScreen({ site = PRODUCT_SITE }: { site?: string }) {
             href={siteUrl(site, lang)}
             underline="none"
             color="textPrimary"
-            sx={{ display: 'inline-flex', alignItems: 'center', gap: 1 }}
+            sx={{ display: "inline-flex", alignItems: "center", gap: 1 }}
           >
             {brand}
           </Link>
         ) : (
-          <Box sx={{ display: 'inline-flex', alignItems: 'center', gap: 1 }}>{brand}</Box>
+          <Box sx={{ display: "inline-flex", alignItems: "center", gap: 1 }}>{brand}</Box>
         )}
         <Box sx={{ flex: 1 }} />
-        <Box sx={{ display: 'flex', gap: 0.5 }}>
+        <Box sx={{ display: "flex", gap: 0.5 }}>
           {LANGUAGE_BUTTONS.map(({ code, label }) => {
             const current = code === lang
             return (
@@ -77,7 +77,7 @@ export function SignInScreen({ site = PRODUCT_SITE }: { site?: string }) {
                 sx={{
                   minWidth: 40,
                   fontWeight: current ? 700 : 500,
-                  color: current ? 'primary.main' : 'text.secondary',
+                  color: current ? "primary.main" : "text.secondary",
                 }}
               >
                 {label}
@@ -87,10 +87,7 @@ export function SignInScreen({ site = PRODUCT_SITE }: { site?: string }) {
         </Box>
       </Box>
 
-      <Box
-        component="main"
-        sx={{ flex: 1, display: 'flex', alignItems: 'center', justifyContent: 'center', p: 2 }}
-      >
+      <Box component="main" sx={{ flex: 1, display: "flex", alignItems: "center", justifyContent: "center", p: 2 }}>
         <SignInCard />
       </Box>
 
@@ -100,12 +97,12 @@ export function SignInScreen({ site = PRODUCT_SITE }: { site?: string }) {
           sx={{
             flexShrink: 0,
             borderTop: 1,
-            borderColor: 'divider',
+            borderColor: "divider",
             px: 2,
             py: 1.5,
-            display: 'flex',
-            flexWrap: 'wrap',
-            justifyContent: 'center',
+            display: "flex",
+            flexWrap: "wrap",
+            justifyContent: "center",
             columnGap: 2,
             rowGap: 0.5,
           }}
@@ -115,7 +112,7 @@ export function SignInScreen({ site = PRODUCT_SITE }: { site?: string }) {
               key={key}
               href={siteUrl(site, lang, page)}
               underline="hover"
-              sx={{ fontSize: '0.8rem', color: 'text.secondary' }}
+              sx={{ fontSize: "0.8rem", color: "text.secondary" }}
             >
               {t(key)}
             </Link>

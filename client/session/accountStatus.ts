@@ -1,8 +1,8 @@
-import { useQuery } from '@tanstack/react-query'
-import { queryKey } from '../data/queryKeys'
-import { fetchMyStatus, type AccountStatus } from './accountApi'
+import { useQuery } from "@tanstack/react-query"
+import { queryKey } from "../data/queryKeys"
+import { fetchMyStatus, type AccountStatus } from "./accountApi"
 
-export const MY_STATUS_KEY = queryKey('myStatus')
+export const MY_STATUS_KEY = queryKey("myStatus")
 
 export function myStatusQuery(enabled: boolean) {
   return { queryKey: MY_STATUS_KEY, queryFn: fetchMyStatus, enabled }

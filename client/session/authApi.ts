@@ -1,7 +1,7 @@
 // The session's calls to the authentication service, kept small so screens
 // never touch the backend client directly and tests can replace this module.
-import type { AuthChangeEvent, Session } from '@supabase/supabase-js'
-import { backend } from '../data/backend'
+import type { AuthChangeEvent, Session } from "@supabase/supabase-js"
+import { backend } from "../data/backend"
 
 export type { Session }
 
@@ -10,11 +10,11 @@ export type AuthResult = string | null
 
 function messageOf(error: unknown): AuthResult {
   if (!error) return null
-  if (typeof error === 'object' && 'message' in error && typeof error.message === 'string' && error.message) {
+  if (typeof error === "object" && "message" in error && typeof error.message === "string" && error.message) {
     return error.message
   }
   // Not the library's error shape: show what it holds rather than "[object Object]".
-  return typeof error === 'string' ? error : JSON.stringify(error)
+  return typeof error === "string" ? error : JSON.stringify(error)
 }
 
 // The library reports most failures in `error`, but a thrown one must end up
@@ -47,9 +47,7 @@ export async function signInWithPassword(email: string, password: string): Promi
 }
 
 export async function signUp(email: string, password: string, displayName: string): Promise<AuthResult> {
-  return attempt(() =>
-    backend.auth.signUp({ email, password, options: { data: { display_name: displayName } } }),
-  )
+  return attempt(() => backend.auth.signUp({ email, password, options: { data: { display_name: displayName } } }))
 }
 
 export async function requestPasswordReset(email: string, redirectTo: string): Promise<AuthResult> {
@@ -61,5 +59,5 @@ export async function updatePassword(password: string): Promise<AuthResult> {
 }
 
 export async function signOut(): Promise<AuthResult> {
-  return attempt(() => backend.auth.signOut({ scope: 'global' }))
+  return attempt(() => backend.auth.signOut({ scope: "global" }))
 }

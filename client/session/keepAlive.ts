@@ -1,5 +1,5 @@
-import { useEffect } from 'react'
-import { BACKEND_URL, PUBLISHABLE_KEY } from '../boot/settings'
+import { useEffect } from "react"
+import { BACKEND_URL, PUBLISHABLE_KEY } from "../boot/settings"
 
 export const KEEP_ALIVE_INTERVAL_MS = 20000
 
@@ -15,11 +15,11 @@ export function startKeepAlive(
   key: string,
   fetchFn: Fetch = (input, init) => fetch(input, init),
 ): () => void {
-  const url = `${baseUrl.replace(/\/+$/, '')}/auth/v1/health`
+  const url = `${baseUrl.replace(/\/+$/, "")}/auth/v1/health`
   const headers: Record<string, string> = key ? { apikey: key } : {}
   const ping = () => {
     try {
-      Promise.resolve(fetchFn(url, { method: 'GET', headers, cache: 'no-store' })).catch(() => {})
+      Promise.resolve(fetchFn(url, { method: "GET", headers, cache: "no-store" })).catch(() => {})
     } catch {
       // a synchronous throw is ignored as well
     }

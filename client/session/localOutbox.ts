@@ -1,6 +1,6 @@
-import { BACKEND_URL } from '../boot/settings'
+import { BACKEND_URL } from "../boot/settings"
 
-const LOOPBACK = new Set(['127.0.0.1', 'localhost', '[::1]'])
+const LOOPBACK = new Set(["127.0.0.1", "localhost", "[::1]"])
 
 /**
  * Where account mail can be read when the build talks to the local backend:

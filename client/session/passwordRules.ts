@@ -1,6 +1,6 @@
 // Shared by sign-up, the new-password screen and the profile's password change.
 
-export type PasswordProblem = 'profile.pwMin8' | 'profile.pwTypes'
+export type PasswordProblem = "profile.pwMin8" | "profile.pwTypes"
 
 const LOWER = /[a-zа-яё]/u
 const UPPER = /[A-ZА-ЯЁ]/u
@@ -24,8 +24,8 @@ function kindsIn(password: string): number {
 export function passwordProblems(password: string): PasswordProblem[] {
   const problems: PasswordProblem[] = []
   // Count code points, not UTF-16 units, so an emoji is one character.
-  if ([...password].length < MIN_LENGTH) problems.push('profile.pwMin8')
-  if (kindsIn(password) < MIN_KINDS) problems.push('profile.pwTypes')
+  if ([...password].length < MIN_LENGTH) problems.push("profile.pwMin8")
+  if (kindsIn(password) < MIN_KINDS) problems.push("profile.pwTypes")
   return problems
 }
 

@@ -1,5 +1,5 @@
-import { PUBLIC_WEB_URL } from '../boot/settings'
-import { isNativeApp } from '../mobile/platform'
+import { PUBLIC_WEB_URL } from "../boot/settings"
+import { isNativeApp } from "../mobile/platform"
 
 /**
  * Where links in account e-mails lead back to. The mobile app's own origin is

@@ -19,9 +19,7 @@ export function AppDialog({ open, onClose, children, ...rest }: AppDialogProps) 
   useBackClose(open, onClose)
   return (
     <Dialog open={open} onClose={() => onClose()} {...rest}>
-      <InDialog.Provider value={true}>
-        {children}
-      </InDialog.Provider>
+      <InDialog.Provider value={true}>{children}</InDialog.Provider>
     </Dialog>
   )
 }

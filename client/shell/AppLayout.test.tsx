@@ -51,7 +51,14 @@ function answer(world: World) {
         return v ?? []
       }
       if (name === "my_status")
-        return [{ approved: true, is_admin: world.admin ?? false, display_name: world.displayName ?? null, email: "ann@example.org" }]
+        return [
+          {
+            approved: true,
+            is_admin: world.admin ?? false,
+            display_name: world.displayName ?? null,
+            email: "ann@example.org",
+          },
+        ]
       if (name === "set_pref") {
         const { p_key, p_value } = params as { p_key: string; p_value: unknown }
         prefRows.rows = [...prefRows.rows.filter((r) => r.key !== p_key), { key: p_key, value: p_value }]
@@ -108,12 +115,16 @@ describe("navigation badges in the drawer", () => {
     await waitFor(() => expect(q('[data-nav-route="/tasks"] [data-badge-dot="commented"]')).not.toBeNull())
     expect(q('[data-nav-route="/tasks"] [data-badge-dot="important"]')).not.toBeNull()
     expect(q('[data-nav-route="/notes"] [data-badge-dot="important"]')).toBeNull()
-    expect(q('[data-nav-route="/settings"] [data-badge-count], [data-nav-route="/settings"] [data-badge-dot]')).toBeNull()
+    expect(
+      q('[data-nav-route="/settings"] [data-badge-count], [data-nav-route="/settings"] [data-badge-dot]'),
+    ).toBeNull()
   })
 
   it("reads that fail (procedure missing) leave the navigation without badges", async () => {
     renderShell("/notes", { badges: "fail", changed: "fail", commented: "fail" })
-    await waitFor(() => expect(fake.names()).toEqual(expect.arrayContaining(["nav_badges", "changed_items", "commented_items"])))
+    await waitFor(() =>
+      expect(fake.names()).toEqual(expect.arrayContaining(["nav_badges", "changed_items", "commented_items"])),
+    )
     expect(navRoutes()).toHaveLength(17)
     expect(q("[data-badge-count], [data-badge-dot]")).toBeNull()
   })
@@ -129,7 +140,18 @@ describe("administration entry", () => {
     await waitFor(() => expect(fake.names()).toContain("my_status"))
     await waitFor(() => expect(navRoutes().at(-1)).toBe(last))
     expect(navRoutes().slice(0, 12)).toEqual([
-      "/tasks", "/events", "/lists", "/notes", "/files", "/projects", "/spaces", "/places", "/contacts", "/chats", "/mail", "/tags",
+      "/tasks",
+      "/events",
+      "/lists",
+      "/notes",
+      "/files",
+      "/projects",
+      "/spaces",
+      "/places",
+      "/contacts",
+      "/chats",
+      "/mail",
+      "/tags",
     ])
   })
 })
@@ -180,13 +202,43 @@ describe("application bar", () => {
 
 describe("last route", () => {
   const cases: { name: string; start: string; stored: string | null; ends: string; action: string }[] = [
-    { name: "home returns to the stored address with its query", start: "/", stored: "/item/abc?tab=files", ends: "/item/abc?tab=files", action: "REPLACE" },
-    { name: "a deep link wins over the stored address", start: "/notes", stored: "/item/abc", ends: "/notes", action: "POP" },
+    {
+      name: "home returns to the stored address with its query",
+      start: "/",
+      stored: "/item/abc?tab=files",
+      ends: "/item/abc?tab=files",
+      action: "REPLACE",
+    },
+    {
+      name: "a deep link wins over the stored address",
+      start: "/notes",
+      stored: "/item/abc",
+      ends: "/notes",
+      action: "POP",
+    },
     { name: "a stored home stays home", start: "/", stored: "/", ends: "/", action: "POP" },
     { name: "nothing stored stays home", start: "/", stored: null, ends: "/", action: "POP" },
-    { name: "a stored foreign address is not followed", start: "/", stored: "//evil.example/x", ends: "/", action: "POP" },
-    { name: "the boot page's own address returns to the stored one", start: "/index.html", stored: "/notes", ends: "/notes", action: "REPLACE" },
-    { name: "the boot page's own address with nothing stored ends home", start: "/index.html", stored: null, ends: "/", action: "REPLACE" },
+    {
+      name: "a stored foreign address is not followed",
+      start: "/",
+      stored: "//evil.example/x",
+      ends: "/",
+      action: "POP",
+    },
+    {
+      name: "the boot page's own address returns to the stored one",
+      start: "/index.html",
+      stored: "/notes",
+      ends: "/notes",
+      action: "REPLACE",
+    },
+    {
+      name: "the boot page's own address with nothing stored ends home",
+      start: "/index.html",
+      stored: null,
+      ends: "/",
+      action: "REPLACE",
+    },
   ]
   it.each(cases)("$name", async (c) => {
     if (c.stored !== null) localStorage.setItem("lastRoute:u1", c.stored)
@@ -231,7 +283,9 @@ describe("phone layout", () => {
     }))
   })
 
-  const selected = () => document.querySelector(".MuiBottomNavigationAction-root.Mui-selected .MuiBottomNavigationAction-label")?.textContent ?? null
+  const selected = () =>
+    document.querySelector(".MuiBottomNavigationAction-root.Mui-selected .MuiBottomNavigationAction-label")
+      ?.textContent ?? null
 
   it("has the bottom bar instead of the drawer and menu button", async () => {
     renderShell("/")
@@ -242,7 +296,12 @@ describe("phone layout", () => {
   })
 
   it("the sections sheet opens, is highlighted, and choosing an entry goes there and closes it", async () => {
-    const { router } = renderShell("/", { badges: [{ key: "task", cnt: 2 }, { key: "chat", cnt: 1 }] })
+    const { router } = renderShell("/", {
+      badges: [
+        { key: "task", cnt: 2 },
+        { key: "chat", cnt: 1 },
+      ],
+    })
     await waitFor(() => expect(q('[data-testid="bottom-bar"] [data-badge-count]')?.textContent).toBe("3"))
     fireEvent.click(screen.getByText("Sections"))
     await waitFor(() => expect(q('[data-testid="sections-sheet"]')).not.toBeNull())

@@ -57,7 +57,10 @@ export function AppLayout() {
   }, [phone])
 
   return (
-    <Box sx={{ display: "flex", minHeight: "100vh", bgcolor: "background.default" }} data-layout={phone ? "phone" : "wide"}>
+    <Box
+      sx={{ display: "flex", minHeight: "100vh", bgcolor: "background.default" }}
+      data-layout={phone ? "phone" : "wide"}
+    >
       <TopBar phone={phone} profileName={profileName} onToggleMenu={() => void setMenuOpen(!wide)} />
       {!phone && <NavDrawer wide={wide} isAdmin={isAdmin} sources={sources} />}
       <Box component="main" data-testid="app-frame" sx={{ flex: 1, minWidth: 0 }}>

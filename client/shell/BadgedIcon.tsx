@@ -4,7 +4,15 @@ import type { Badges } from "./navBadges"
 
 const DOT = 7
 
-function Dot({ color, at, kind }: { color: string; at: { top?: number; bottom?: number; left?: number; right?: number }; kind: string }) {
+function Dot({
+  color,
+  at,
+  kind,
+}: {
+  color: string
+  at: { top?: number; bottom?: number; left?: number; right?: number }
+  kind: string
+}) {
   return (
     <Box
       component="span"
@@ -29,7 +37,10 @@ function Dot({ color, at, kind }: { color: string; at: { top?: number; bottom?: 
 export function BadgedIcon({ Icon, badges, size }: { Icon: NavIcon; badges: Badges; size: number | string }) {
   const off = -DOT / 2 - 1
   return (
-    <Box component="span" sx={{ position: "relative", display: "inline-flex", width: size, height: size, flexShrink: 0 }}>
+    <Box
+      component="span"
+      sx={{ position: "relative", display: "inline-flex", width: size, height: size, flexShrink: 0 }}
+    >
       <Icon sx={{ fontSize: size }} />
       {badges.count > 0 && (
         <Box

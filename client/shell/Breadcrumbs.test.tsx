@@ -54,7 +54,12 @@ describe("Breadcrumbs", () => {
   })
 
   it("a last crumb with a route is still plain text", () => {
-    draw({ crumbs: [{ label: "kelvoria", to: "/" }, { label: "Journal", to: "/journal" }] })
+    draw({
+      crumbs: [
+        { label: "kelvoria", to: "/" },
+        { label: "Journal", to: "/journal" },
+      ],
+    })
     expect(screen.getByText("Journal").closest("a")).toBeNull()
     expect(screen.queryByLabelText("Edit")).toBeNull()
   })

@@ -11,7 +11,17 @@ import { badgesFor, type BadgeSources } from "./navBadges"
 import { SECTION_ENTRIES, serviceEntries, type NavEntry } from "./navEntries"
 import { BAR_HEIGHT, DRAWER_NARROW, DRAWER_WIDE, SAFE_TOP } from "./layoutSizes"
 
-function EntryRow({ entry, wide, selected, sources }: { entry: NavEntry; wide: boolean; selected: boolean; sources: BadgeSources }) {
+function EntryRow({
+  entry,
+  wide,
+  selected,
+  sources,
+}: {
+  entry: NavEntry
+  wide: boolean
+  selected: boolean
+  sources: BadgeSources
+}) {
   const { t } = useI18n()
   const label = t(entry.labelKey)
   const row = (
@@ -52,7 +62,13 @@ function EntryRow({ entry, wide, selected, sources }: { entry: NavEntry; wide: b
     </ListItemButton>
   )
   // Without a label the name is still one hover away.
-  return wide ? row : <Tooltip title={label} placement="right">{row}</Tooltip>
+  return wide ? (
+    row
+  ) : (
+    <Tooltip title={label} placement="right">
+      {row}
+    </Tooltip>
+  )
 }
 
 export function NavDrawer({ wide, isAdmin, sources }: { wide: boolean; isAdmin: boolean; sources: BadgeSources }) {

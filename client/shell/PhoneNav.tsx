@@ -49,7 +49,13 @@ export function PhoneNav({ sheetOpen, setSheetOpen, isAdmin, sources }: PhoneNav
   const value = highlightedAction(sheetOpen, pathname)
   return (
     <>
-      <SectionsSheet open={sheetOpen} onClose={() => setSheetOpen(false)} onGo={go} isAdmin={isAdmin} sources={sources} />
+      <SectionsSheet
+        open={sheetOpen}
+        onClose={() => setSheetOpen(false)}
+        onGo={go}
+        isAdmin={isAdmin}
+        sources={sources}
+      />
       <Paper
         square
         elevation={8}
@@ -72,7 +78,12 @@ export function PhoneNav({ sheetOpen, setSheetOpen, isAdmin, sources }: PhoneNav
             icon={<BadgedIcon Icon={GridViewOutlined} badges={all} size="1.5rem" />}
             onClick={() => setSheetOpen(!sheetOpen)}
           />
-          <BottomNavigationAction value="profile" label={t("nav.profile")} icon={<PersonOutline />} onClick={() => go("/profile")} />
+          <BottomNavigationAction
+            value="profile"
+            label={t("nav.profile")}
+            icon={<PersonOutline />}
+            onClick={() => go("/profile")}
+          />
         </BottomNavigation>
       </Paper>
     </>
@@ -143,7 +154,10 @@ function SectionsSheet({ open, onClose, onGo, isAdmin, sources }: SheetProps) {
                   }}
                 >
                   <BadgedIcon Icon={e.Icon} badges={badgesFor(e.type, sources)} size={24} />
-                  <Box component="span" sx={{ fontSize: "0.75rem", fontWeight: 600, lineHeight: 1.2, textAlign: "center" }}>
+                  <Box
+                    component="span"
+                    sx={{ fontSize: "0.75rem", fontWeight: 600, lineHeight: 1.2, textAlign: "center" }}
+                  >
                     {label}
                   </Box>
                 </ButtonBase>

@@ -92,8 +92,20 @@ describe("back closes modals", () => {
     closedByBack: string[]
     pos: number
   }[] = [
-    { name: "back closes the dialog and stays on the page", steps: ["openA", "back"], open: [], closedByBack: ["A"], pos: 0 },
-    { name: "closing with its button removes the added entry", steps: ["openA", "closeA"], open: [], closedByBack: [], pos: 0 },
+    {
+      name: "back closes the dialog and stays on the page",
+      steps: ["openA", "back"],
+      open: [],
+      closedByBack: ["A"],
+      pos: 0,
+    },
+    {
+      name: "closing with its button removes the added entry",
+      steps: ["openA", "closeA"],
+      open: [],
+      closedByBack: [],
+      pos: 0,
+    },
     {
       name: "after a button close, the next back leaves the page",
       steps: ["openA", "closeA", "back"],
@@ -101,7 +113,13 @@ describe("back closes modals", () => {
       closedByBack: [],
       pos: 0,
     },
-    { name: "two nested dialogs close top first", steps: ["openA", "openB", "back"], open: ["A"], closedByBack: ["B"], pos: 1 },
+    {
+      name: "two nested dialogs close top first",
+      steps: ["openA", "openB", "back"],
+      open: ["A"],
+      closedByBack: ["B"],
+      pos: 1,
+    },
     {
       name: "two nested dialogs close one at a time",
       steps: ["openA", "openB", "back", "back"],

@@ -5,12 +5,19 @@ import { EmptyPage } from "./EmptyPage"
 
 const stub = (page: string) =>
   function StubPage() {
-    return <EmptyPage page={page} crumbs={page === "home" ? [{ label: "kelvoria" }] : [{ label: "kelvoria", to: "/" }, { label: page }]} />
+    return (
+      <EmptyPage
+        page={page}
+        crumbs={page === "home" ? [{ label: "kelvoria" }] : [{ label: "kelvoria", to: "/" }, { label: page }]}
+      />
+    )
   }
 
 export const pageStubs = {
   HomePage: stub("home"),
-  SectionPage: ({ type }: { type: SectionType }) => <EmptyPage page={`section:${type}`} crumbs={[{ label: "kelvoria", to: "/" }]} />,
+  SectionPage: ({ type }: { type: SectionType }) => (
+    <EmptyPage page={`section:${type}`} crumbs={[{ label: "kelvoria", to: "/" }]} />
+  ),
   ItemPage: stub("item"),
   TagPage: stub("tag"),
   UserPage: stub("user"),

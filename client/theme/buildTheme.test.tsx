@@ -55,7 +55,11 @@ describe("buildTheme", () => {
     expect(t.typography.body2).toMatchObject({ fontSize: "0.74rem" })
     expect(t.typography.caption).toMatchObject({ fontSize: "0.66rem" })
     expect(t.components?.MuiButton?.defaultProps).toMatchObject({ size: "small", disableElevation: true })
-    expect(t.components?.MuiButton?.styleOverrides?.root).toMatchObject({ textTransform: "none", borderRadius: 6, fontWeight: 500 })
+    expect(t.components?.MuiButton?.styleOverrides?.root).toMatchObject({
+      textTransform: "none",
+      borderRadius: 6,
+      fontWeight: 500,
+    })
     expect(t.components?.MuiAppBar?.defaultProps).toMatchObject({ color: "inherit", elevation: 0 })
     expect(t.components?.MuiCard?.defaultProps).toMatchObject({ variant: "outlined" })
     expect(t.components?.MuiTextField?.defaultProps).toMatchObject({ size: "small" })
@@ -112,7 +116,11 @@ describe("picker defaults", () => {
     const { container } = inTheme(<DateCalendar defaultValue={dayjs("2026-07-21")} />)
     const style = (sel: string) => getComputedStyle(container.querySelector(sel) as Element)
     expect(style(".MuiDateCalendar-root").height).toBe("262px")
-    expect(style(".MuiPickersCalendarHeader-root")).toMatchObject({ minHeight: "30px", paddingLeft: "12px", paddingRight: "4px" })
+    expect(style(".MuiPickersCalendarHeader-root")).toMatchObject({
+      minHeight: "30px",
+      paddingLeft: "12px",
+      paddingRight: "4px",
+    })
     expect(style(".MuiPickerDay-root")).toMatchObject({ width: "30px", height: "30px", fontSize: "0.74rem" })
     expect(style(".MuiDayCalendar-weekDayLabel")).toMatchObject({ width: "30px", height: "26px", fontSize: "0.66rem" })
     expect(style(".MuiDayCalendar-slideTransition").minHeight).toBe("192px")

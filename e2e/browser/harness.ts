@@ -2,29 +2,29 @@
 // behaves like the deployment target (files as themselves, every other path
 // rewritten to the boot page per _redirects) and Debian's Chromium driven
 // through playwright-core (never a downloaded browser).
-import { existsSync, readFileSync, statSync } from 'node:fs'
-import { createServer, type Server } from 'node:http'
-import type { AddressInfo } from 'node:net'
-import path from 'node:path'
-import { fileURLToPath } from 'node:url'
-import { chromium, type Browser } from 'playwright-core'
+import { existsSync, readFileSync, statSync } from "node:fs"
+import { createServer, type Server } from "node:http"
+import type { AddressInfo } from "node:net"
+import path from "node:path"
+import { fileURLToPath } from "node:url"
+import { chromium, type Browser } from "playwright-core"
 
-export const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..')
-export const DIST = path.join(ROOT, 'dist')
+export const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..")
+export const DIST = path.join(ROOT, "dist")
 
 const TYPES: Record<string, string> = {
-  '.html': 'text/html; charset=utf-8',
-  '.js': 'text/javascript',
-  '.mjs': 'text/javascript',
-  '.css': 'text/css',
-  '.json': 'application/json',
-  '.webmanifest': 'application/manifest+json',
-  '.svg': 'image/svg+xml',
-  '.png': 'image/png',
-  '.webp': 'image/webp',
-  '.woff2': 'font/woff2',
-  '.ico': 'image/vnd.microsoft.icon',
-  '.txt': 'text/plain',
+  ".html": "text/html; charset=utf-8",
+  ".js": "text/javascript",
+  ".mjs": "text/javascript",
+  ".css": "text/css",
+  ".json": "application/json",
+  ".webmanifest": "application/manifest+json",
+  ".svg": "image/svg+xml",
+  ".png": "image/png",
+  ".webp": "image/webp",
+  ".woff2": "font/woff2",
+  ".ico": "image/vnd.microsoft.icon",
+  ".txt": "text/plain",
 }
 
 interface Rewrite {
@@ -36,9 +36,9 @@ interface Rewrite {
 /** The rules of _redirects: "from to [status]" per line, "*" only as a trailing splat. */
 export function parseRedirects(text: string): Rewrite[] {
   return text
-    .split('\n')
+    .split("\n")
     .map((l) => l.trim())
-    .filter((l) => l !== '' && !l.startsWith('#'))
+    .filter((l) => l !== "" && !l.startsWith("#"))
     .map((l) => {
       const [from, to, status] = l.split(/\s+/)
       return { from: from, to: to, status: Number(status ?? 301) }
@@ -46,7 +46,7 @@ export function parseRedirects(text: string): Rewrite[] {
 }
 
 function matches(rule: string, pathname: string): boolean {
-  return rule.endsWith('*') ? pathname.startsWith(rule.slice(0, -1)) : rule === pathname
+  return rule.endsWith("*") ? pathname.startsWith(rule.slice(0, -1)) : rule === pathname
 }
 
 export interface StaticHost {
@@ -56,9 +56,9 @@ export interface StaticHost {
 }
 
 export async function startStaticHost(dir = DIST): Promise<StaticHost> {
-  if (!existsSync(path.join(dir, 'index.html'))) throw new Error(`${dir}/index.html is missing: build the client first`)
-  const redirectsFile = path.join(dir, '_redirects')
-  const rules = existsSync(redirectsFile) ? parseRedirects(readFileSync(redirectsFile, 'utf8')) : []
+  if (!existsSync(path.join(dir, "index.html"))) throw new Error(`${dir}/index.html is missing: build the client first`)
+  const redirectsFile = path.join(dir, "_redirects")
+  const rules = existsSync(redirectsFile) ? parseRedirects(readFileSync(redirectsFile, "utf8")) : []
   const requests: string[] = []
 
   const fileFor = (pathname: string): string | null => {
@@ -68,10 +68,10 @@ export async function startStaticHost(dir = DIST): Promise<StaticHost> {
   }
 
   const server: Server = createServer((req, res) => {
-    const url = new URL(req.url ?? '/', 'http://host')
+    const url = new URL(req.url ?? "/", "http://host")
     requests.push(url.pathname)
     let pathname = decodeURIComponent(url.pathname)
-    if (pathname === '/') pathname = '/index.html'
+    if (pathname === "/") pathname = "/index.html"
     let file = fileFor(pathname)
     let status = 200
     if (!file) {
@@ -85,16 +85,16 @@ export async function startStaticHost(dir = DIST): Promise<StaticHost> {
       if (!file) status = 404
     }
     if (!file) {
-      res.writeHead(status, { 'Content-Type': 'text/plain' }).end('not found')
+      res.writeHead(status, { "Content-Type": "text/plain" }).end("not found")
       return
     }
     res.writeHead(status, {
-      'Content-Type': TYPES[path.extname(file)] ?? 'application/octet-stream',
-      'Cache-Control': 'no-store',
+      "Content-Type": TYPES[path.extname(file)] ?? "application/octet-stream",
+      "Cache-Control": "no-store",
     })
     res.end(readFileSync(file))
   })
-  await new Promise<void>((resolve) => server.listen(0, '127.0.0.1', resolve))
+  await new Promise<void>((resolve) => server.listen(0, "127.0.0.1", resolve))
   const { port } = server.address() as AddressInfo
   return {
     url: `http://127.0.0.1:${port}`,
@@ -104,16 +104,16 @@ export async function startStaticHost(dir = DIST): Promise<StaticHost> {
 }
 
 export const CHROMIUM_ARGS = [
-  '--headless',
-  '--no-sandbox',
-  '--disable-gpu',
-  '--no-first-run',
-  '--disable-background-networking',
-  '--disable-component-update',
-  '--disable-sync',
+  "--headless",
+  "--no-sandbox",
+  "--disable-gpu",
+  "--no-first-run",
+  "--disable-background-networking",
+  "--disable-component-update",
+  "--disable-sync",
 ]
 
 /** Debian's Chromium; playwright-core gives every launch a fresh profile directory. */
 export function launchChromium(): Promise<Browser> {
-  return chromium.launch({ executablePath: '/usr/bin/chromium', headless: true, args: CHROMIUM_ARGS })
+  return chromium.launch({ executablePath: "/usr/bin/chromium", headless: true, args: CHROMIUM_ARGS })
 }

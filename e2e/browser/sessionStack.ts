@@ -2,24 +2,24 @@
 // the local gateway on a temporary data directory and a free port, the client
 // built into its own output directory with that address and key, served by the
 // static web host, and Debian's Chromium.
-import { spawn, spawnSync, type ChildProcess } from 'node:child_process'
-import { randomBytes } from 'node:crypto'
-import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs'
-import { createServer } from 'node:net'
-import { tmpdir } from 'node:os'
-import path from 'node:path'
-import type { Browser } from 'playwright-core'
-import { createClient, type SupabaseClient } from '@supabase/supabase-js'
-import { launchChromium, ROOT, startStaticHost, type StaticHost } from './harness'
+import { spawn, spawnSync, type ChildProcess } from "node:child_process"
+import { randomBytes } from "node:crypto"
+import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs"
+import { createServer } from "node:net"
+import { tmpdir } from "node:os"
+import path from "node:path"
+import type { Browser } from "playwright-core"
+import { createClient, type SupabaseClient } from "@supabase/supabase-js"
+import { launchChromium, ROOT, startStaticHost, type StaticHost } from "./harness"
 
-export const GATEWAY = process.env.KELVORIA_GATEWAY_BINARY ?? path.join(ROOT, 'build/backend/gateway/kelvoria-backend')
-export const PRODUCT_SITE = 'https://site.kelvoria.test'
+export const GATEWAY = process.env.KELVORIA_GATEWAY_BINARY ?? path.join(ROOT, "build/backend/gateway/kelvoria-backend")
+export const PRODUCT_SITE = "https://site.kelvoria.test"
 
 export function freePort(): Promise<number> {
   return new Promise((resolve, reject) => {
     const s = createServer()
-    s.once('error', reject)
-    s.listen(0, '127.0.0.1', () => {
+    s.once("error", reject)
+    s.listen(0, "127.0.0.1", () => {
       const { port } = s.address() as { port: number }
       s.close(() => resolve(port))
     })
@@ -28,19 +28,19 @@ export function freePort(): Promise<number> {
 
 /** Builds the client against `backendUrl` into `outDir` (no-op when that build already exists). */
 export function buildClient(outDir: string, backendUrl: string, key: string): void {
-  const r = spawnSync('npx', ['vite', 'build', '--outDir', outDir, '--emptyOutDir', '--logLevel', 'warn'], {
+  const r = spawnSync("npx", ["vite", "build", "--outDir", outDir, "--emptyOutDir", "--logLevel", "warn"], {
     cwd: ROOT,
     env: {
       ...process.env,
       // The test runner sets NODE_ENV=test, which would give React's slow development build.
-      NODE_ENV: 'production',
+      NODE_ENV: "production",
       VITE_BACKEND_URL: backendUrl,
       VITE_PUBLISHABLE_KEY: key,
       VITE_PRODUCT_SITE: PRODUCT_SITE,
-      VITE_PUBLIC_WEB_URL: '',
+      VITE_PUBLIC_WEB_URL: "",
     },
-    encoding: 'utf8',
-    stdio: ['ignore', 'pipe', 'pipe'],
+    encoding: "utf8",
+    stdio: ["ignore", "pipe", "pipe"],
   })
   if (r.status !== 0) throw new Error(`client build failed:\n${r.stdout}\n${r.stderr}`)
 }
@@ -53,38 +53,49 @@ export interface Gateway {
   stop(): Promise<void>
 }
 
-const PG_CTL = '/usr/lib/postgresql/15/bin/pg_ctl'
+const PG_CTL = "/usr/lib/postgresql/15/bin/pg_ctl"
 
 /** Stops a cluster left behind by a gateway that did not shut down cleanly. */
 function stopLeftoverCluster(dataDir: string): void {
-  const pgData = path.join(dataDir, 'pg')
-  if (!existsSync(path.join(pgData, 'postmaster.pid'))) return
-  const args = ['-D', pgData, '-m', 'immediate', '-w', 'stop']
-  const asRoot = typeof process.getuid === 'function' && process.getuid() === 0
-  spawnSync(asRoot ? 'runuser' : PG_CTL, asRoot ? ['-u', 'postgres', '--', PG_CTL, ...args] : args, { stdio: 'ignore' })
+  const pgData = path.join(dataDir, "pg")
+  if (!existsSync(path.join(pgData, "postmaster.pid"))) return
+  const args = ["-D", pgData, "-m", "immediate", "-w", "stop"]
+  const asRoot = typeof process.getuid === "function" && process.getuid() === 0
+  spawnSync(asRoot ? "runuser" : PG_CTL, asRoot ? ["-u", "postgres", "--", PG_CTL, ...args] : args, { stdio: "ignore" })
 }
 
 /** Starts the local backend and waits until it answers. */
-export async function startGateway(opts: { port: number; key: string; origins: string[]; siteUrl: string }): Promise<Gateway> {
+export async function startGateway(opts: {
+  port: number
+  key: string
+  origins: string[]
+  siteUrl: string
+}): Promise<Gateway> {
   if (!existsSync(GATEWAY)) throw new Error(`${GATEWAY} is missing: run scripts/build.sh first`)
-  const dataDir = mkdtempSync(path.join(tmpdir(), 'kelvoria-e2e-session-'))
-  let output = ''
+  const dataDir = mkdtempSync(path.join(tmpdir(), "kelvoria-e2e-session-"))
+  let output = ""
   const child: ChildProcess = spawn(
     GATEWAY,
     [
-      '--data-dir', dataDir,
-      '--port', String(opts.port),
-      '--publishable-key', opts.key,
-      '--cors-origins', opts.origins.join(','),
-      '--site-url', opts.siteUrl,
-      '--workers', '2',
+      "--data-dir",
+      dataDir,
+      "--port",
+      String(opts.port),
+      "--publishable-key",
+      opts.key,
+      "--cors-origins",
+      opts.origins.join(","),
+      "--site-url",
+      opts.siteUrl,
+      "--workers",
+      "2",
     ],
-    { stdio: ['ignore', 'pipe', 'pipe'], env: { ...process.env, KELVORIA_SMTP_HOST: '' } },
+    { stdio: ["ignore", "pipe", "pipe"], env: { ...process.env, KELVORIA_SMTP_HOST: "" } },
   )
-  const exited = new Promise<void>((resolve) => child.once('exit', () => resolve()))
+  const exited = new Promise<void>((resolve) => child.once("exit", () => resolve()))
   const running = () => child.exitCode === null && child.signalCode === null
-  child.stdout!.on('data', (d) => (output += d))
-  child.stderr!.on('data', (d) => (output += d))
+  child.stdout!.on("data", (d) => (output += d))
+  child.stderr!.on("data", (d) => (output += d))
   const url = `http://127.0.0.1:${opts.port}`
 
   const gateway: Gateway = {
@@ -94,8 +105,8 @@ export async function startGateway(opts: { port: number; key: string; origins: s
     log: () => output,
     async stop() {
       if (running()) {
-        child.kill('SIGTERM')
-        const timer = setTimeout(() => child.kill('SIGKILL'), 20_000)
+        child.kill("SIGTERM")
+        const timer = setTimeout(() => child.kill("SIGKILL"), 20_000)
         await exited
         clearTimeout(timer)
       }
@@ -155,10 +166,10 @@ export async function waitForMail(gw: Gateway, to: string, seen: number): Promis
 // channel, so a transport that refuses to connect stands in for one.
 class NoWebSocket {
   constructor() {
-    throw new Error('the session suites do not use the realtime channel')
+    throw new Error("the session suites do not use the realtime channel")
   }
 }
-type Transport = NonNullable<NonNullable<Parameters<typeof createClient>[2]>['realtime']>['transport']
+type Transport = NonNullable<NonNullable<Parameters<typeof createClient>[2]>["realtime"]>["transport"]
 
 /** A supabase-js client of the test itself (no browser), e.g. the administrator's. */
 export function nodeClient(gw: Gateway): SupabaseClient {
@@ -169,7 +180,7 @@ export function nodeClient(gw: Gateway): SupabaseClient {
 }
 
 export function adminPassword(gw: Gateway): string {
-  return readFileSync(path.join(gw.dataDir, 'admin-password.txt'), 'utf8').trim()
+  return readFileSync(path.join(gw.dataDir, "admin-password.txt"), "utf8").trim()
 }
 
 export interface SessionStack {
@@ -183,9 +194,9 @@ export interface SessionStack {
  * `outDir` is where this stack's client is built: the build carries the
  * gateway's port, so suites that may run at the same time need their own.
  */
-export async function startSessionStack(outDir = path.join(ROOT, 'build/e2e-session-dist')): Promise<SessionStack> {
+export async function startSessionStack(outDir = path.join(ROOT, "build/e2e-session-dist")): Promise<SessionStack> {
   const port = await freePort()
-  const key = `sb_publishable_e2e_${randomBytes(12).toString('hex')}`
+  const key = `sb_publishable_e2e_${randomBytes(12).toString("hex")}`
   buildClient(outDir, `http://127.0.0.1:${port}`, key)
   const web = await startStaticHost(outDir)
   let gateway: Gateway | undefined

@@ -1,10 +1,10 @@
 // Shared set-up of the conformance suites: the gateway under test, clients
 // made by the official library, the local outbox, and a record of every secret
 // used, so the runner can prove none reached the gateway's log.
-import { appendFileSync, readFileSync } from 'node:fs'
-import path from 'node:path'
-import { randomBytes } from 'node:crypto'
-import { createClient, type SupabaseClient } from '@supabase/supabase-js'
+import { appendFileSync, readFileSync } from "node:fs"
+import path from "node:path"
+import { randomBytes } from "node:crypto"
+import { createClient, type SupabaseClient } from "@supabase/supabase-js"
 
 function required(name: string): string {
   const v = process.env[name]
@@ -12,19 +12,19 @@ function required(name: string): string {
   return v
 }
 
-export const URL_BASE = required('KELVORIA_TEST_URL')
-export const KEY = required('KELVORIA_TEST_KEY')
-export const DATA_DIR = required('KELVORIA_TEST_DATA_DIR')
-const SECRETS_FILE = required('KELVORIA_TEST_SECRETS_FILE')
+export const URL_BASE = required("KELVORIA_TEST_URL")
+export const KEY = required("KELVORIA_TEST_KEY")
+export const DATA_DIR = required("KELVORIA_TEST_DATA_DIR")
+const SECRETS_FILE = required("KELVORIA_TEST_SECRETS_FILE")
 
-export const SITE_URL = 'http://localhost:5173'
+export const SITE_URL = "http://localhost:5173"
 
 /**
  * Remembers a password or token; the runner greps the gateway log for each.
  * Very short values (deliberately bad inputs) would match by chance.
  */
 export function secret<T extends string | undefined | null>(value: T): T {
-  if (value && value.length >= 8) appendFileSync(SECRETS_FILE, value + '\n')
+  if (value && value.length >= 8) appendFileSync(SECRETS_FILE, value + "\n")
   return value
 }
 
@@ -43,10 +43,10 @@ export function memoryStorage() {
  */
 class NoWebSocket {
   constructor() {
-    throw new Error('the conformance suites do not use the realtime channel')
+    throw new Error("the conformance suites do not use the realtime channel")
   }
 }
-type Transport = NonNullable<NonNullable<Parameters<typeof createClient>[2]>['realtime']>['transport']
+type Transport = NonNullable<NonNullable<Parameters<typeof createClient>[2]>["realtime"]>["transport"]
 export const realtime = { transport: NoWebSocket as unknown as Transport }
 
 export function client(): SupabaseClient {
@@ -57,18 +57,18 @@ export function client(): SupabaseClient {
 }
 
 let counter = 0
-export function uniqueEmail(tag = 'user'): string {
+export function uniqueEmail(tag = "user"): string {
   counter += 1
-  return `${tag}.${Date.now().toString(36)}${counter}${randomBytes(3).toString('hex')}@example.com`
+  return `${tag}.${Date.now().toString(36)}${counter}${randomBytes(3).toString("hex")}@example.com`
 }
 
 /** A display name of 5-40 characters that no one else has. */
-export function uniqueName(tag = 'Tester'): string {
-  return `${tag} ${randomBytes(4).toString('hex')}`
+export function uniqueName(tag = "Tester"): string {
+  return `${tag} ${randomBytes(4).toString("hex")}`
 }
 
 export function password(): string {
-  return secret(`Pw-${randomBytes(9).toString('base64url')}9a`)
+  return secret(`Pw-${randomBytes(9).toString("base64url")}9a`)
 }
 
 export interface Account {
@@ -81,14 +81,14 @@ export interface Account {
 }
 
 /** Signs up (and so signs in) a fresh account with its own client. */
-export async function newAccount(tag = 'user'): Promise<Account> {
+export async function newAccount(tag = "user"): Promise<Account> {
   const email = uniqueEmail(tag)
   const pw = password()
   const name = uniqueName()
   const c = client()
   const { data, error } = await c.auth.signUp({ email, password: pw, options: { data: { display_name: name } } })
   if (error) throw error
-  if (!data.session || !data.user) throw new Error('sign-up gave no session')
+  if (!data.session || !data.user) throw new Error("sign-up gave no session")
   secret(data.session.access_token)
   secret(data.session.refresh_token)
   return { email, password: pw, name, client: c, userId: data.user.id, accessToken: data.session.access_token }
@@ -96,9 +96,9 @@ export async function newAccount(tag = 'user'): Promise<Account> {
 
 /** The local administrator, signed in with the password from the data directory. */
 export async function admin(): Promise<SupabaseClient> {
-  const pw = secret(readFileSync(path.join(DATA_DIR, 'admin-password.txt'), 'utf8').trim())
+  const pw = secret(readFileSync(path.join(DATA_DIR, "admin-password.txt"), "utf8").trim())
   const c = client()
-  const { data, error } = await c.auth.signInWithPassword({ email: 'admin@kelvoria.local', password: pw })
+  const { data, error } = await c.auth.signInWithPassword({ email: "admin@kelvoria.local", password: pw })
   if (error) throw error
   secret(data.session?.access_token)
   secret(data.session?.refresh_token)
@@ -106,10 +106,10 @@ export async function admin(): Promise<SupabaseClient> {
 }
 
 /** A signed-up account that the administrator has approved. */
-export async function approvedAccount(tag = 'user'): Promise<Account> {
+export async function approvedAccount(tag = "user"): Promise<Account> {
   const a = await newAccount(tag)
   const adm = await admin()
-  const { error } = await adm.rpc('set_user_approved', { p_user: a.userId, p_approved: true })
+  const { error } = await adm.rpc("set_user_approved", { p_user: a.userId, p_approved: true })
   if (error) throw error
   return a
 }
@@ -130,7 +130,7 @@ export async function latestMail(to: string): Promise<Mail> {
     const mine = all.filter((m) => m.to === to)
     if (mine.length > 0) {
       const m = mine[mine.length - 1]
-      m.links.forEach((l) => secret(new globalThis.URL(l).searchParams.get('token')))
+      m.links.forEach((l) => secret(new globalThis.URL(l).searchParams.get("token")))
       return m
     }
     await new Promise((r) => setTimeout(r, 100))
@@ -140,7 +140,7 @@ export async function latestMail(to: string): Promise<Mail> {
 
 /** Parameters of a URL fragment ("#a=1&b=2"). */
 export function fragment(location: string): Record<string, string> {
-  const hash = location.slice(location.indexOf('#') + 1)
+  const hash = location.slice(location.indexOf("#") + 1)
   return Object.fromEntries(new URLSearchParams(hash))
 }
 

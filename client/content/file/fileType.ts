@@ -64,7 +64,8 @@ export const fileType = defineItemType({
       plan: (s, g) => {
         if (g.type === "file" || g.type === "folder") return null
         const names = { src: s.title, tgt: g.title }
-        if (g.type === "mail") return dropAction("misc.dnd.attachFile", names, step("attach_file", { p_file: s.id, p_item: g.id }))
+        if (g.type === "mail")
+          return dropAction("misc.dnd.attachFile", names, step("attach_file", { p_file: s.id, p_item: g.id }))
         return dropAction("misc.dnd.link", names, connect(s.id, g.id))
       },
     },

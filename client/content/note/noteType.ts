@@ -2,7 +2,14 @@
 import DescriptionOutlined from "@mui/icons-material/DescriptionOutlined"
 import { lazy } from "react"
 import { defineItemType } from "../../items/registry/itemType"
-import { BY_DATE, folderPanelAttach, folderPanelUnlink, NameCreateDialog, panelTexts, treeRead } from "../../items/registry/rows"
+import {
+  BY_DATE,
+  folderPanelAttach,
+  folderPanelUnlink,
+  NameCreateDialog,
+  panelTexts,
+  treeRead,
+} from "../../items/registry/rows"
 
 export const noteType = defineItemType({
   code: "note",

@@ -3,7 +3,14 @@ import PlaceOutlined from "@mui/icons-material/PlaceOutlined"
 import { lazy } from "react"
 import { defineItemType } from "../../items/registry/itemType"
 import { belongsTo, connect, dropAction, linkPlace, steps, type DragItem } from "../../items/registry/plans"
-import { BY_DATE, folderPanelUnlink, NameCreateDialog, panelTexts, tagHostRow, treeRead } from "../../items/registry/rows"
+import {
+  BY_DATE,
+  folderPanelUnlink,
+  NameCreateDialog,
+  panelTexts,
+  tagHostRow,
+  treeRead,
+} from "../../items/registry/rows"
 
 const PLACE_USERS = ["task", "project", "space", "event", "contact"]
 const PLACE_PARTNERS = ["task", "project", "space", "event"]

@@ -8,7 +8,8 @@ beforeAll(() => changeLanguage("en"))
 
 type Row = { id: string; type: string; title?: string | null }
 const row = (type: string, title: string | null, id = `${type}:${title}`): Row => ({ id, type, title })
-const shape = (rows: Row[]) => groupByType(rows).map((g) => `${g.type}: ${g.list.map((r) => r.title ?? "∅").join(", ")}`)
+const shape = (rows: Row[]) =>
+  groupByType(rows).map((g) => `${g.type}: ${g.list.map((r) => r.title ?? "∅").join(", ")}`)
 
 describe("groupByType", () => {
   const cases: [string, Row[], string[]][] = [

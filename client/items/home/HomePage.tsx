@@ -43,7 +43,15 @@ export function HomePage() {
           <DropActionHost>
             <Box data-home-cards sx={{ display: "flex", flexWrap: "wrap", alignItems: "flex-start", gap: 1.5 }}>
               {sectionTypes().map(({ code: type }, i) => (
-                <Box key={type} sx={{ flex: "1 1 340px", minWidth: 0, maxWidth: "100%", "&:has(> [data-empty])": { display: "none" } }}>
+                <Box
+                  key={type}
+                  sx={{
+                    flex: "1 1 340px",
+                    minWidth: 0,
+                    maxWidth: "100%",
+                    "&:has(> [data-empty])": { display: "none" },
+                  }}
+                >
                   <SectionView type={type} home filter={filter} order={i} />
                 </Box>
               ))}

@@ -21,7 +21,9 @@ export const folderType = defineItemType({
       sources: "any",
       targets: ["folder"],
       plan: (s, g) =>
-        s.type === "file" || s.type === "folder" ? dropAction("misc.dnd.nestInFolder", { src: s.title, tgt: g.title }, belongsTo(s.id, g.id)) : [],
+        s.type === "file" || s.type === "folder"
+          ? dropAction("misc.dnd.nestInFolder", { src: s.title, tgt: g.title }, belongsTo(s.id, g.id))
+          : [],
     },
   ],
 })
@@ -42,7 +44,9 @@ function typedFolder(section: SectionType) {
         sources: "any",
         targets: [code],
         plan: (s, g) =>
-          s.type === section || s.type === code ? dropAction("misc.dnd.nestInFolder", { src: s.title, tgt: g.title }, belongsTo(s.id, g.id)) : [],
+          s.type === section || s.type === code
+            ? dropAction("misc.dnd.nestInFolder", { src: s.title, tgt: g.title }, belongsTo(s.id, g.id))
+            : [],
       },
     ],
   })

@@ -192,6 +192,10 @@ describe("ItemPage", () => {
     mount()
     await waitFor(() => expect(crumbLabels()?.slice(0, 2)).toEqual(["kelvoria", "Chats"]))
     await waitFor(() => expect(fake.callsOf("mark_item_seen")).toHaveLength(1))
-    expect([fake.callsOf("get_chat"), fake.callsOf("mark_chat_read"), fake.callsOf("mentions_of")]).toEqual([[], [], []])
+    expect([fake.callsOf("get_chat"), fake.callsOf("mark_chat_read"), fake.callsOf("mentions_of")]).toEqual([
+      [],
+      [],
+      [],
+    ])
   })
 })

@@ -27,7 +27,14 @@ export function MentionsPanel({ rows }: { rows: readonly MentionRow[] }) {
           key={m.message_id}
           role="link"
           onClick={() => void navigate(`/item/${m.anchor_id}`)}
-          sx={{ px: 1.5, py: 1, borderTop: 1, borderColor: "divider", cursor: "pointer", "&:hover": { bgcolor: "action.hover" } }}
+          sx={{
+            px: 1.5,
+            py: 1,
+            borderTop: 1,
+            borderColor: "divider",
+            cursor: "pointer",
+            "&:hover": { bgcolor: "action.hover" },
+          }}
         >
           <Typography variant="body2" sx={{ overflowWrap: "anywhere", whiteSpace: "pre-wrap" }}>
             {m.body ? m.body : t("pg.entity.noText")}

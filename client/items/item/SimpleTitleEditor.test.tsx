@@ -76,7 +76,9 @@ describe("SimpleTitleEditor", () => {
     typeIn("Recipes 2 ")
     expect(live).toEqual(["Recipes ", "Recipes 2 "])
     fireEvent.blur(field())
-    await waitFor(() => expect(saves()).toEqual([{ p_id: "f1", p_expected_version: 3, p_title: "Recipes 2", p_body: null }]))
+    await waitFor(() =>
+      expect(saves()).toEqual([{ p_id: "f1", p_expected_version: 3, p_title: "Recipes 2", p_body: null }]),
+    )
     await waitFor(() => expect(card().getByTestId("item-title").textContent).toBe("Recipes 2"))
     expect(live.at(-1)).toBe("Recipes 2")
   })

@@ -13,7 +13,11 @@ configure({ asyncUtilTimeout: 10_000 })
 vi.setConfig({ testTimeout: 60_000 })
 
 const wrap = (node: ReactNode) =>
-  render(<QueryClientProvider client={new QueryClient({ defaultOptions: { queries: { retry: false } } })}>{node}</QueryClientProvider>)
+  render(
+    <QueryClientProvider client={new QueryClient({ defaultOptions: { queries: { retry: false } } })}>
+      {node}
+    </QueryClientProvider>,
+  )
 
 beforeEach(() => {
   resetFake()
@@ -30,7 +34,9 @@ describe("TitleDialog", () => {
     fireEvent.change(dialog.getByRole("textbox", { name: "Title" }), { target: { value: " very urgent" } })
     fireEvent.click(dialog.getByRole("button", { name: "Save" }))
     await waitFor(() => expect(onClose).toHaveBeenCalled())
-    expect(fake.callsOf("update_item")).toEqual([{ p_id: "t1", p_expected_version: 4, p_title: " very urgent", p_body: null }])
+    expect(fake.callsOf("update_item")).toEqual([
+      { p_id: "t1", p_expected_version: 4, p_title: " very urgent", p_body: null },
+    ])
   })
 
   it("a refused rename shows the backend's message and stays open", async () => {

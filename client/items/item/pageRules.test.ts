@@ -1,6 +1,13 @@
 import { beforeAll, describe, expect, it, vi } from "vitest"
 import { changeLanguage, t } from "../../i18n"
-import { itemCrumbName, sectionCrumb, sectionRouteOf, showsEditButton, showsHideButton, type ChatRecord } from "./pageRules"
+import {
+  itemCrumbName,
+  sectionCrumb,
+  sectionRouteOf,
+  showsEditButton,
+  showsHideButton,
+  type ChatRecord,
+} from "./pageRules"
 
 vi.mock("../../data/backend", () => ({ backend: {} }))
 
@@ -42,7 +49,12 @@ describe("by type", () => {
 })
 
 describe("itemCrumbName", () => {
-  const direct = (other_name: string | null): ChatRecord => ({ kind: "direct", title: null, other_name, other_accepted: false })
+  const direct = (other_name: string | null): ChatRecord => ({
+    kind: "direct",
+    title: null,
+    other_name,
+    other_accepted: false,
+  })
   const group = (title: string | null): ChatRecord => ({ kind: "group", title, other_name: null, other_accepted: null })
   const cases: [string, { type: string; title: string | null }, string, ChatRecord | null | undefined, string][] = [
     ["the title", { type: "note_folder", title: "Recipes" }, "", undefined, "Recipes"],

@@ -23,7 +23,11 @@ function withTarget(text: string, host: LinkHost): ReactNode {
   return (
     <>
       {before}
-      <Box component="span" data-target sx={{ display: "inline-flex", alignItems: "center", gap: 0.5, verticalAlign: "bottom" }}>
+      <Box
+        component="span"
+        data-target
+        sx={{ display: "inline-flex", alignItems: "center", gap: 0.5, verticalAlign: "bottom" }}
+      >
         <TypeIcon type={host.type} fontSize="small" />
         {label}
       </Box>

@@ -16,11 +16,23 @@ describe("relationList", () => {
       "out",
       [r("belongs_to"), r("connected_to")],
     ],
-    ["the row's own relation while the relations are not read yet", undefined, "belongs_to", "out", [r("belongs_to", "out")]],
+    [
+      "the row's own relation while the relations are not read yet",
+      undefined,
+      "belongs_to",
+      "out",
+      [r("belongs_to", "out")],
+    ],
     ["the host's container, seen from the row", undefined, "belongs_to", "in", [r("belongs_to", "in")]],
     ["an own relation without direction counts as pointing at the row", undefined, "tagged", null, [r("tagged", "in")]],
     ["the own kind is not added twice", [r("belongs_to", "out")], "belongs_to", "out", [r("belongs_to", "out")]],
-    ["an own kind missing from the read is added", [r("connected_to")], "attached_to", "out", [r("attached_to"), r("connected_to")]],
+    [
+      "an own kind missing from the read is added",
+      [r("connected_to")],
+      "attached_to",
+      "out",
+      [r("attached_to"), r("connected_to")],
+    ],
     ["a row that is only the content of a linked folder", undefined, null, null, []],
   ]
   it.each(cases)("%s", (_, host, kind, dir, want) => {

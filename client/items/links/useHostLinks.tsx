@@ -98,9 +98,16 @@ export function useHostLinks(
       end: (node) => {
         if (node.rel_kind) {
           const rel = removableRelation(listOf(node))
-          const plan = rel ? offeredPlan(unlinkRule(panel, host, { id: node.id, type: node.type, title: node.title }, rel)) : null
+          const plan = rel
+            ? offeredPlan(unlinkRule(panel, host, { id: node.id, type: node.type, title: node.title }, rel))
+            : null
           if (!plan) return null
-          return button(t("ui.tree.unlink"), <LinkOffOutlined fontSize="small" />, () => setUnlinking({ name: node.title, plan }), "unlink")
+          return button(
+            t("ui.tree.unlink"),
+            <LinkOffOutlined fontSize="small" />,
+            () => setUnlinking({ name: node.title, plan }),
+            "unlink",
+          )
         }
         const plan = offeredPlan(attachRule(panel, host, { id: node.id, type: node.type, title: node.title }))
         if (!plan) return null

@@ -4,7 +4,15 @@ import ArchitectureOutlined from "@mui/icons-material/ArchitectureOutlined"
 import { lazy } from "react"
 import { defineItemType } from "../registry/itemType"
 import { belongsTo, connect, disconnect, dropAction, linkPlace, step, steps } from "../registry/plans"
-import { byDirection, NameCreateDialog, panelTexts, tagHostRow, treeRead, unlinkByKind, untagFromHost } from "../registry/rows"
+import {
+  byDirection,
+  NameCreateDialog,
+  panelTexts,
+  tagHostRow,
+  treeRead,
+  unlinkByKind,
+  untagFromHost,
+} from "../registry/rows"
 
 const INTO_PROJECT = ["contact", "event", "note", "mail", "file", "folder", "chat"]
 

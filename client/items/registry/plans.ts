@@ -39,7 +39,8 @@ export interface DropAction {
 export const step = (rpc: RpcName, params: Record<string, unknown>): Step => ({ rpc, params })
 export const steps = (...list: LinkStep[]): LinkPlan => ({ mode: "steps", steps: list })
 
-export const belongsTo = (item: string, container: string) => step("add_belongs_to", { p_item: item, p_container: container })
+export const belongsTo = (item: string, container: string) =>
+  step("add_belongs_to", { p_item: item, p_container: container })
 export const connect = (a: string, b: string) => step("connect_items", { p_a: a, p_b: b })
 export const disconnect = (a: string, b: string) => step("disconnect_items", { p_a: a, p_b: b })
 export const linkPlace = (item: string, place: string) => step("link_place", { p_item: item, p_place: place })
@@ -61,7 +62,10 @@ export function tagName(name: string | null | undefined): string | null {
  * database yet: steps run in order, so one missing call withholds the plan;
  * calls sent together keep those that exist. Null: nothing to offer.
  */
-export function offeredPlan(plan: LinkPlan | null, ready: (rpc: string) => boolean = isProcedureReady): LinkPlan | null {
+export function offeredPlan(
+  plan: LinkPlan | null,
+  ready: (rpc: string) => boolean = isProcedureReady,
+): LinkPlan | null {
   if (!plan || plan.mode === "refused") return plan
   if (plan.mode === "steps") return plan.steps.every((s) => ready(s.rpc)) ? plan : null
   const kept = plan.steps.filter((s) => ready(s.rpc))
@@ -69,6 +73,9 @@ export function offeredPlan(plan: LinkPlan | null, ready: (rpc: string) => boole
 }
 
 /** Drop actions whose calls all exist. */
-export function offeredDropActions(actions: readonly DropAction[], ready: (rpc: string) => boolean = isProcedureReady): DropAction[] {
+export function offeredDropActions(
+  actions: readonly DropAction[],
+  ready: (rpc: string) => boolean = isProcedureReady,
+): DropAction[] {
   return actions.filter((a) => a.steps.every((s) => ready(s.rpc)))
 }

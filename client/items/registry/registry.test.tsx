@@ -42,7 +42,8 @@ function proceduresOf(d: ItemTypeDescriptor): string[] {
     const item = { id: "P", type: d.code, title: "Item" }
     const c = { host, item, hostTag: hostType === "tag" ? "Host" : null }
     for (const row of d.links?.attach ?? []) planned(row.plan(c))
-    for (const kind of KINDS) for (const dir of ["in", "out"] as const) planned(d.links?.unlink(c, { kind, dir }) ?? null)
+    for (const kind of KINDS)
+      for (const dir of ["in", "out"] as const) planned(d.links?.unlink(c, { kind, dir }) ?? null)
   }
   for (const row of d.drops ?? []) {
     for (const s of codes) {
@@ -96,13 +97,27 @@ describe("every registered type", () => {
     expect(named.filter((type) => !known(type))).toEqual([])
   })
 
-  it.each(registeredTypes().filter((d) => d.Editor).map((d) => [d.code, d] as const))("the %s editor loads", async (code, d) => {
+  it.each(
+    registeredTypes()
+      .filter((d) => d.Editor)
+      .map((d) => [d.code, d] as const),
+  )("the %s editor loads", async (code, d) => {
     const Editor = d.Editor!
     const client = new QueryClient()
     render(
       <QueryClientProvider client={client}>
         <Suspense fallback="loading">
-          <Editor id="i1" type={code} version={1} title="Plan" body={null} menu={{ toggles: [], actions: [] }} onLiveTitle={() => {}} onTrash={() => {}} level="owner" />
+          <Editor
+            id="i1"
+            type={code}
+            version={1}
+            title="Plan"
+            body={null}
+            menu={{ toggles: [], actions: [] }}
+            onLiveTitle={() => {}}
+            onTrash={() => {}}
+            level="owner"
+          />
         </Suspense>
       </QueryClientProvider>,
     )
@@ -130,7 +145,12 @@ describe("codes the registry is asked about", () => {
   })
 
   it("names folder types of a section by that section's folder", () => {
-    expect(sectionOf("chat_folder")).toEqual({ section: "chat", route: "/chats", nameKey: "sections.chat", folderType: "chat_folder" })
+    expect(sectionOf("chat_folder")).toEqual({
+      section: "chat",
+      route: "/chats",
+      nameKey: "sections.chat",
+      folderType: "chat_folder",
+    })
     expect(sectionOf("task")?.folderType).toBeNull()
     expect(itemTypeOf("gadget")).toBeNull()
   })

@@ -10,7 +10,11 @@ import { isProcedureReady } from "../../data/pendingProcedures"
 import type { DropRow, ItemTypeDescriptor, SectionSpec } from "./itemType"
 
 /** A type with a section page and a panel. */
-export type SectionDescriptor = ItemTypeDescriptor & { code: SectionType; nav: NonNullable<ItemTypeDescriptor["nav"]>; section: SectionSpec }
+export type SectionDescriptor = ItemTypeDescriptor & {
+  code: SectionType
+  nav: NonNullable<ItemTypeDescriptor["nav"]>
+  section: SectionSpec
+}
 
 const byCode = new Map<string, ItemTypeDescriptor>()
 const ordered: ItemTypeDescriptor[] = []

@@ -17,8 +17,20 @@ describe("section reads", () => {
   // type, key without host, key with host "h", the procedure and its parameters with host "h"
   const cases: [string, unknown[], unknown[], string, Record<string, unknown>][] = [
     ["note", ["noteTree", true], ["noteTreeForHost", "h", true], "list_my_notes", { p_show_all: true, p_host: "h" }],
-    ["project", ["projectsForest", "all", true], ["projectsHost", "h", true], "list_my_projects", { p_show_all: true, p_host: "h" }],
-    ["event", ["events", "all", true], ["eventsForHost", "h", true], "list_my_events", { p_show_all: true, p_host: "h" }],
+    [
+      "project",
+      ["projectsForest", "all", true],
+      ["projectsHost", "h", true],
+      "list_my_projects",
+      { p_show_all: true, p_host: "h" },
+    ],
+    [
+      "event",
+      ["events", "all", true],
+      ["eventsForHost", "h", true],
+      "list_my_events",
+      { p_show_all: true, p_host: "h" },
+    ],
     ["tag", ["tags"], ["tags", "h"], "item_tags_of", { p_item: "h" }],
   ]
   it.each(cases)("%s: keys and the read with a host", async (type, own, host, rpc, params) => {
@@ -41,27 +53,30 @@ describe("section reads", () => {
     ["contact", ['["contactTree",false]', '["items","contact",false]', '["hostCounts","h"]']],
     ["tag", ['["tags"]', '["tags","h"]', '["tagCounts"]', '["hostCounts","h"]']],
   ]
-  it.each(writes)("a write of %s drops its own reads and the host counts, nothing of the other sections", async (type, dropped) => {
-    const client = new QueryClient()
-    const seeded = [
-      queryKey("noteTree", false),
-      queryKey("noteTreeForHost", "h", true),
-      queryKey("listTree", false),
-      queryKey("contactTree", false),
-      queryKey("items", "contact", false),
-      queryKey("tags"),
-      queryKey("tags", "h"),
-      queryKey("tagCounts"),
-      queryKey("hostCounts", "h"),
-      queryKey("item", "i1"),
-    ]
-    for (const k of seeded) client.setQueryData(k, "x")
-    await invalidateSection(client, type)
-    const stale = client
-      .getQueryCache()
-      .getAll()
-      .filter((q) => q.state.isInvalidated)
-      .map((q) => JSON.stringify(q.queryKey))
-    expect(stale.sort()).toEqual([...dropped].sort())
-  })
+  it.each(writes)(
+    "a write of %s drops its own reads and the host counts, nothing of the other sections",
+    async (type, dropped) => {
+      const client = new QueryClient()
+      const seeded = [
+        queryKey("noteTree", false),
+        queryKey("noteTreeForHost", "h", true),
+        queryKey("listTree", false),
+        queryKey("contactTree", false),
+        queryKey("items", "contact", false),
+        queryKey("tags"),
+        queryKey("tags", "h"),
+        queryKey("tagCounts"),
+        queryKey("hostCounts", "h"),
+        queryKey("item", "i1"),
+      ]
+      for (const k of seeded) client.setQueryData(k, "x")
+      await invalidateSection(client, type)
+      const stale = client
+        .getQueryCache()
+        .getAll()
+        .filter((q) => q.state.isInvalidated)
+        .map((q) => JSON.stringify(q.queryKey))
+      expect(stale.sort()).toEqual([...dropped].sort())
+    },
+  )
 })

@@ -31,14 +31,19 @@ export function sectionQuery(type: string, showAll: boolean) {
 /** A section's rows linked to a host. */
 export function hostSectionQuery(type: string, host: string, showAll: boolean) {
   const read = readOf(type)
-  return queryOptions({ queryKey: sectionHostKey(read.keys, host, showAll), queryFn: () => runRead(read, showAll, host) })
+  return queryOptions({
+    queryKey: sectionHostKey(read.keys, host, showAll),
+    queryFn: () => runRead(read, showAll, host),
+  })
 }
 
 /** After a write of the section: its reads with and without host, its further keys, and the host counts. */
 export async function invalidateSection(client: QueryClient, type: string): Promise<void> {
   const read = readOf(type)
   const more = (read.alsoStale ?? []).map(([name, ...args]) =>
-    client.invalidateQueries({ queryKey: (keyPrefix as (n: string, ...a: unknown[]) => readonly unknown[])(name, ...args) }),
+    client.invalidateQueries({
+      queryKey: (keyPrefix as (n: string, ...a: unknown[]) => readonly unknown[])(name, ...args),
+    }),
   )
   await Promise.all([invalidateSectionKeys(client, read.keys), ...more, invalidateKeys(client, "hostCounts")])
 }

@@ -37,7 +37,11 @@ describe("item types", () => {
   it("speaks the interface language", () => {
     changeLanguage("ru")
     try {
-      expect([typeName("note_folder"), pageTypeName("contact"), levelName("reader")]).toEqual(["папка заметок", "человек", "читатель"])
+      expect([typeName("note_folder"), pageTypeName("contact"), levelName("reader")]).toEqual([
+        "папка заметок",
+        "человек",
+        "читатель",
+      ])
     } finally {
       changeLanguage("en")
     }

@@ -92,7 +92,14 @@ export function NameDialog({
     setName("")
   }
   return (
-    <AddDialog open={open} onClose={close} title={title} type={type} canSubmit={trimmed !== ""} submit={() => create(trimmed)}>
+    <AddDialog
+      open={open}
+      onClose={close}
+      title={title}
+      type={type}
+      canSubmit={trimmed !== ""}
+      submit={() => create(trimmed)}
+    >
       <TextField
         autoFocus
         fullWidth

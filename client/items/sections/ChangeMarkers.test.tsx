@@ -20,7 +20,9 @@ import { ChangeMarkers } from "./ChangeMarkers"
 
 beforeEach(() => {
   resetFake()
-  fake.onRpc(answering((name) => (name === "important_items" ? sets.important.map((id) => ({ id, item_type: "note" })) : [])))
+  fake.onRpc(
+    answering((name) => (name === "important_items" ? sets.important.map((id) => ({ id, item_type: "note" })) : [])),
+  )
 })
 afterEach(cleanup)
 

@@ -51,7 +51,11 @@ export function useMarkerSets(): MarkerSets | null {
 }
 
 const Dot = ({ colour, kind }: { colour: string; kind: string }) => (
-  <Box component="span" data-marker={kind} sx={{ width: 7, height: 7, borderRadius: "50%", bgcolor: colour, flexShrink: 0 }} />
+  <Box
+    component="span"
+    data-marker={kind}
+    sx={{ width: 7, height: 7, borderRadius: "50%", bgcolor: colour, flexShrink: 0 }}
+  />
 )
 
 function Dots({ id, sets }: { id: string; sets: MarkerSets }) {
@@ -61,7 +65,17 @@ function Dots({ id, sets }: { id: string; sets: MarkerSets }) {
   const m = commented.has(id)
   if (!i && !c && !m) return null
   return (
-    <Box component="span" sx={{ display: "inline-flex", alignItems: "center", gap: "4px", mr: "6px", flexWrap: "nowrap", verticalAlign: "middle" }}>
+    <Box
+      component="span"
+      sx={{
+        display: "inline-flex",
+        alignItems: "center",
+        gap: "4px",
+        mr: "6px",
+        flexWrap: "nowrap",
+        verticalAlign: "middle",
+      }}
+    >
       {i && <Dot colour="error.main" kind="important" />}
       {c && <Dot colour="warning.main" kind="changed" />}
       {m && <Dot colour="info.main" kind="commented" />}

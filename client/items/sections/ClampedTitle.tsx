@@ -47,7 +47,13 @@ export function ClampedTitle({ text, dim }: { text: string; dim?: boolean }) {
     setClamped(c)
   }, [text, width, full])
   const body = (
-    <span ref={ref} className="kv-title" data-title data-full={full ? "" : undefined} data-untitled={dim ? "" : undefined}>
+    <span
+      ref={ref}
+      className="kv-title"
+      data-title
+      data-full={full ? "" : undefined}
+      data-untitled={dim ? "" : undefined}
+    >
       {text}
     </span>
   )

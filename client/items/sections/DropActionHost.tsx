@@ -27,7 +27,14 @@ import { errorMessage } from "../../components/errorText"
 import { invalidateEverything } from "../../data/queryKeys"
 import { useI18n } from "../../i18n"
 import { AppDialog } from "../../shell/AppDialog"
-import { dropActionText, offeredDrops, runDropAction, type DragItem, type DropAction, type StepRunner } from "./dropActions"
+import {
+  dropActionText,
+  offeredDrops,
+  runDropAction,
+  type DragItem,
+  type DropAction,
+  type StepRunner,
+} from "./dropActions"
 
 /** Pixels the pointer travels with the button down before a drag starts. */
 export const DRAG_START_DISTANCE = 6
@@ -159,7 +166,18 @@ export function DropActionHost({ children, runStep }: { children?: ReactNode; ru
         {children}
         <DragOverlay dropAnimation={null}>
           {active ? (
-            <Paper elevation={6} sx={{ display: "inline-flex", alignItems: "center", gap: 1, px: 1.5, py: 0.75, maxWidth: 320, pointerEvents: "none" }}>
+            <Paper
+              elevation={6}
+              sx={{
+                display: "inline-flex",
+                alignItems: "center",
+                gap: 1,
+                px: 1.5,
+                py: 0.75,
+                maxWidth: 320,
+                pointerEvents: "none",
+              }}
+            >
               <TypeIcon type={active.type} fontSize="small" color="action" />
               <Typography variant="body2" noWrap>
                 {active.title || t("misc.noTitle")}

@@ -32,11 +32,15 @@ describe("empty cards", () => {
     )
     await waitFor(() => expect(emptyChip("mail")).not.toBeNull())
     await waitFor(() => expect(emptyChip("note")).not.toBeNull())
-    const labels = (type: string) => [...emptyChip(type)!.querySelectorAll("[aria-label]")].map((b) => b.getAttribute("aria-label"))
+    const labels = (type: string) =>
+      [...emptyChip(type)!.querySelectorAll("[aria-label]")].map((b) => b.getAttribute("aria-label"))
     expect(labels("note")).toEqual(["New note", "New note folder"])
     expect(labels("mail")).toEqual(["New mail folder"])
     // chips follow the order of the cards
-    expect([...document.querySelectorAll("[data-empty-chip]")].map((c) => c.getAttribute("data-empty-chip"))).toEqual(["note", "mail"])
+    expect([...document.querySelectorAll("[data-empty-chip]")].map((c) => c.getAttribute("data-empty-chip"))).toEqual([
+      "note",
+      "mail",
+    ])
     // a click anywhere on the chip presses its first button
     fireEvent.click(emptyChip("note")!)
     await screen.findByRole("dialog", { name: "New note" })

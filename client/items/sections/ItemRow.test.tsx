@@ -53,7 +53,13 @@ describe("ItemRow", () => {
     { name: "space activates", key: " ", folder: false, activate: 1, toggle: null },
     { name: "right arrow opens a folder", key: "ArrowRight", folder: true, activate: 0, toggle: true },
     { name: "left arrow closes a folder", key: "ArrowLeft", folder: true, activate: 0, toggle: false },
-    { name: "arrows do nothing on a row without children", key: "ArrowRight", folder: false, activate: 0, toggle: null },
+    {
+      name: "arrows do nothing on a row without children",
+      key: "ArrowRight",
+      folder: false,
+      activate: 0,
+      toggle: null,
+    },
     { name: "other keys do nothing", key: "a", folder: true, activate: 0, toggle: null },
   ])("$name", ({ key, folder, activate, toggle }) => {
     const { props, row } = mount({}, folder)
@@ -65,7 +71,7 @@ describe("ItemRow", () => {
 
   it("keys pressed on a control inside the row stay with the control", () => {
     const { props } = mount({}, true)
-    fireEvent.keyDown(document.querySelector('[data-row] button[aria-expanded]')!, { key: "Enter" })
+    fireEvent.keyDown(document.querySelector("[data-row] button[aria-expanded]")!, { key: "Enter" })
     expect(props.onActivate).not.toHaveBeenCalled()
   })
 

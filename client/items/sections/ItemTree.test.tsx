@@ -25,7 +25,11 @@ afterEach(() => cleanup())
 const NotesPanel = (p: SectionProps) => <SectionView type="note" {...p} />
 
 describe("rows", () => {
-  const rows = [sectionRow("f1", "Trips", "note_folder"), sectionRow("n1", "Rome", "note", ["f1"]), sectionRow("n2", "Shopping")]
+  const rows = [
+    sectionRow("f1", "Trips", "note_folder"),
+    sectionRow("n1", "Rome", "note", ["f1"]),
+    sectionRow("n2", "Shopping"),
+  ]
 
   function ItemPageStandIn() {
     return <div data-testid="item-page">{useParams().id}</div>

@@ -25,7 +25,17 @@ export interface MoreAction {
   run: () => void
 }
 
-function Circle({ filled, on, danger, children }: { filled: boolean; on?: boolean; danger?: boolean; children: ReactNode }) {
+function Circle({
+  filled,
+  on,
+  danger,
+  children,
+}: {
+  filled: boolean
+  on?: boolean
+  danger?: boolean
+  children: ReactNode
+}) {
   const colour = danger ? "error.main" : "primary.main"
   return (
     <Box
@@ -64,7 +74,14 @@ export function MoreMenu({ toggles, actions }: { toggles: MoreToggle[]; actions:
       </Tooltip>
       <Menu anchorEl={anchor} open={anchor !== null} onClose={close} slotProps={{ paper: { sx: { maxWidth: 280 } } }}>
         {toggles.map((x) => (
-          <MenuItem key={x.key} dense onClick={x.toggle} role="menuitemcheckbox" aria-checked={x.on} data-toggle={x.key}>
+          <MenuItem
+            key={x.key}
+            dense
+            onClick={x.toggle}
+            role="menuitemcheckbox"
+            aria-checked={x.on}
+            data-toggle={x.key}
+          >
             <ListItemIcon>
               <Circle filled={false} on={x.on}>
                 {x.icon}

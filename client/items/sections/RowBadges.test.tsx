@@ -59,7 +59,9 @@ describe("LinksBadge", () => {
     around.links = []
     mount(<LinksBadge id="r1" counts={{}} />)
     fireEvent.mouseEnter(document.querySelector("[data-links]")!)
-    await waitFor(() => expect(document.querySelector("[data-neighbourhood]")?.textContent).toBe("no visible connections"))
+    await waitFor(() =>
+      expect(document.querySelector("[data-neighbourhood]")?.textContent).toBe("no visible connections"),
+    )
     fireEvent.mouseLeave(document.querySelector("[data-links]")!)
     expect(document.querySelector("[data-neighbourhood]")).toBeNull()
     cleanup()

@@ -25,7 +25,11 @@ afterEach(() => cleanup())
 const NotesPanel = (p: SectionProps) => <SectionView type="note" {...p} />
 
 describe("search", () => {
-  const rows = [sectionRow("f1", "Trips", "note_folder"), sectionRow("n1", "Rome", "note", ["f1"]), sectionRow("n2", "Shopping")]
+  const rows = [
+    sectionRow("f1", "Trips", "note_folder"),
+    sectionRow("n1", "Rome", "note", ["f1"]),
+    sectionRow("n2", "Shopping"),
+  ]
 
   it("the page's text filters the card; the card's own text wins until it is blank again", async () => {
     answer((name) => (name === "list_my_notes" ? rows : []))

@@ -11,17 +11,44 @@ import { FilterSortMenu, type FilterToggle } from "./FilterSortMenu"
 import { MoreMenu, type MoreToggle } from "./MoreMenu"
 import type { CardState } from "./useCardView"
 
-export function cardControls(spec: SectionSpec, s: CardState, onHost: boolean, t: (key: string) => string): ReactNode[] {
+export function cardControls(
+  spec: SectionSpec,
+  s: CardState,
+  onHost: boolean,
+  t: (key: string) => string,
+): ReactNode[] {
   const filters: FilterToggle[] = []
   if (!onHost && spec.controls !== "tags") {
-    filters.push({ key: "orphans", label: t("sec.common.orphansOnly"), on: s.orphansOnly, toggle: () => s.setOrphansOnly((v) => !v) })
-    filters.push({ key: "pending", label: t("sec.common.pending"), on: s.pendingOn, toggle: () => s.setPendingOn((v) => !v) })
+    filters.push({
+      key: "orphans",
+      label: t("sec.common.orphansOnly"),
+      on: s.orphansOnly,
+      toggle: () => s.setOrphansOnly((v) => !v),
+    })
+    filters.push({
+      key: "pending",
+      label: t("sec.common.pending"),
+      on: s.pendingOn,
+      toggle: () => s.setPendingOn((v) => !v),
+    })
   }
   const toggles: MoreToggle[] = []
   if (spec.controls === "tags") {
-    toggles.push({ key: "links", label: t("sec.common.conn"), icon: <LinkOutlined />, on: s.linksOn, toggle: () => s.setLinksOn((v) => !v) })
+    toggles.push({
+      key: "links",
+      label: t("sec.common.conn"),
+      icon: <LinkOutlined />,
+      on: s.linksOn,
+      toggle: () => s.setLinksOn((v) => !v),
+    })
   } else if (spec.controls !== "chats") {
-    toggles.push({ key: "hidden", label: t("sec.common.hidden"), icon: <VisibilityOutlined />, on: s.ownHidden, toggle: () => s.setOwnHidden((v) => !v) })
+    toggles.push({
+      key: "hidden",
+      label: t("sec.common.hidden"),
+      icon: <VisibilityOutlined />,
+      on: s.ownHidden,
+      toggle: () => s.setOwnHidden((v) => !v),
+    })
     if (onHost && spec.controls !== "events") {
       toggles.push({
         key: "descendants",
@@ -31,8 +58,20 @@ export function cardControls(spec: SectionSpec, s: CardState, onHost: boolean, t
         toggle: () => s.setDescendants((v) => !v),
       })
     }
-    toggles.push({ key: "links", label: t("misc.badges.connections"), icon: <LinkOutlined />, on: s.linksOn, toggle: () => s.setLinksOn((v) => !v) })
-    toggles.push({ key: "details", label: t("misc.badges.details"), icon: <HistoryOutlined />, on: s.detailsOn, toggle: () => s.setDetailsOn((v) => !v) })
+    toggles.push({
+      key: "links",
+      label: t("misc.badges.connections"),
+      icon: <LinkOutlined />,
+      on: s.linksOn,
+      toggle: () => s.setLinksOn((v) => !v),
+    })
+    toggles.push({
+      key: "details",
+      label: t("misc.badges.details"),
+      icon: <HistoryOutlined />,
+      on: s.detailsOn,
+      toggle: () => s.setDetailsOn((v) => !v),
+    })
   }
   const controls: ReactNode[] = [
     <TextField

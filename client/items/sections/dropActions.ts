@@ -35,10 +35,7 @@ export function quotedTitle(title: string, untitled: string): string {
 
 // i18n-keys: misc.dnd.*
 /** The button text of an action. */
-export function dropActionText(
-  a: DropAction,
-  t: (key: string, values?: Record<string, string>) => string,
-): string {
+export function dropActionText(a: DropAction, t: (key: string, values?: Record<string, string>) => string): string {
   const untitled = t("misc.noTitle")
   const values: Record<string, string> = {}
   for (const [k, v] of Object.entries(a.names)) values[k] = quotedTitle(v, untitled)

@@ -6,7 +6,9 @@ import { callRpcValue, rowsOf } from "../../data/rpc"
 import { sectionType } from "../registry"
 
 export async function readHostCounts(host: string): Promise<Record<string, number>> {
-  const rows = rowsOf<{ type: string; cnt: number | string }>(await callRpcValue("section_counts_for_host", { p_host: host }))
+  const rows = rowsOf<{ type: string; cnt: number | string }>(
+    await callRpcValue("section_counts_for_host", { p_host: host }),
+  )
   const out: Record<string, number> = {}
   for (const r of rows) {
     const n = Number(r.cnt)

@@ -50,7 +50,14 @@ export const TreeRoot = styled("div")(({ theme }) => ({
   },
   "& .kv-second": { ...theme.typography.caption, color: theme.palette.text.secondary, display: "block" },
   "& .kv-spacer": { width: 30, flexShrink: 0 },
-  "& .kv-links": { display: "inline-flex", alignItems: "center", gap: 2, padding: "0 4px", flexShrink: 0, color: theme.palette.text.disabled },
+  "& .kv-links": {
+    display: "inline-flex",
+    alignItems: "center",
+    gap: 2,
+    padding: "0 4px",
+    flexShrink: 0,
+    color: theme.palette.text.disabled,
+  },
   "& .kv-links[data-count]": { color: theme.palette.text.secondary },
   "& .kv-handle": {
     display: "inline-flex",

@@ -94,11 +94,21 @@ describe("sorting", () => {
     F2: { at: "2024-06-08", version: 2, byName: null },
   }
   const cases: [string, SortField, SortDir, string[]][] = [
-    ["by name: folders first, untitled first, Russian collation (Cyrillic before Latin, ё as е)", "name", "asc", ["F1", "F2", "u", "r", "r2", "a", "b"]],
+    [
+      "by name: folders first, untitled first, Russian collation (Cyrillic before Latin, ё as е)",
+      "name",
+      "asc",
+      ["F1", "F2", "u", "r", "r2", "a", "b"],
+    ],
     ["by name descending keeps folders first", "name", "desc", ["F2", "F1", "b", "a", "r2", "r", "u"]],
     ["by creation, ties broken by title", "created", "asc", ["F2", "F1", "r", "r2", "a", "b", "u"]],
     ["by creation descending, ties by title descending", "created", "desc", ["F1", "F2", "u", "b", "a", "r2", "r"]],
-    ["by change, newest first; unknown changes last, folders first", "updated", "desc", ["F1", "F2", "a", "b", "r2", "r", "u"]],
+    [
+      "by change, newest first; unknown changes last, folders first",
+      "updated",
+      "desc",
+      ["F1", "F2", "a", "b", "r2", "r", "u"],
+    ],
     ["by change ascending: unknown changes first", "updated", "asc", ["F2", "F1", "u", "r", "r2", "b", "a"]],
   ]
   it.each(cases)("%s", (_n, field, dir, order) => {
@@ -247,24 +257,58 @@ describe("link counts", () => {
     { id: "b", type: "note" },
   ]
   const cases: [string, string[], { from_id: string; to_id: string }[], Record<string, Record<string, number>>][] = [
-    ["one end among the ids counts the other", ["a"], [{ from_id: "a", to_id: "p" }, { from_id: "t", to_id: "a" }], { a: { project: 1, task: 1 } }],
-    ["both ends among the ids count for each other", ["a", "b"], [{ from_id: "a", to_id: "b" }], { a: { note: 1 }, b: { note: 1 } }],
-    ["two links to the same item count once", ["a"], [{ from_id: "a", to_id: "p" }, { from_id: "p", to_id: "a" }], { a: { project: 1 } }],
+    [
+      "one end among the ids counts the other",
+      ["a"],
+      [
+        { from_id: "a", to_id: "p" },
+        { from_id: "t", to_id: "a" },
+      ],
+      { a: { project: 1, task: 1 } },
+    ],
+    [
+      "both ends among the ids count for each other",
+      ["a", "b"],
+      [{ from_id: "a", to_id: "b" }],
+      { a: { note: 1 }, b: { note: 1 } },
+    ],
+    [
+      "two links to the same item count once",
+      ["a"],
+      [
+        { from_id: "a", to_id: "p" },
+        { from_id: "p", to_id: "a" },
+      ],
+      { a: { project: 1 } },
+    ],
     ["ends whose type was not read are skipped", ["a"], [{ from_id: "a", to_id: "secret" }], {}],
     ["a relation of an item with itself is not a link", ["a"], [{ from_id: "a", to_id: "a" }], {}],
-    ["several of one type", ["t"], [{ from_id: "t", to_id: "p" }, { from_id: "t", to_id: "q" }], { t: { project: 2 } }],
+    [
+      "several of one type",
+      ["t"],
+      [
+        { from_id: "t", to_id: "p" },
+        { from_id: "t", to_id: "q" },
+      ],
+      { t: { project: 2 } },
+    ],
   ]
   it.each(cases)("%s", (_n, ids, rel, want) => {
     expect(countLinks(ids, rel, types)).toEqual(want)
   })
 
   it("asks for the types of the counted ends only, each once", () => {
-    expect(countedEnds(["a", "b"], [
-      { from_id: "a", to_id: "p" },
-      { from_id: "b", to_id: "p" },
-      { from_id: "a", to_id: "b" },
-      { from_id: "a", to_id: "a" },
-    ])).toEqual(["a", "b", "p"])
+    expect(
+      countedEnds(
+        ["a", "b"],
+        [
+          { from_id: "a", to_id: "p" },
+          { from_id: "b", to_id: "p" },
+          { from_id: "a", to_id: "b" },
+          { from_id: "a", to_id: "a" },
+        ],
+      ),
+    ).toEqual(["a", "b", "p"])
   })
 })
 

@@ -214,7 +214,10 @@ export function countLinks(
 }
 
 /** The ends whose types the second read asks for. */
-export function countedEnds(ids: readonly string[], relations: readonly { from_id: string; to_id: string }[]): string[] {
+export function countedEnds(
+  ids: readonly string[],
+  relations: readonly { from_id: string; to_id: string }[],
+): string[] {
   const wanted = new Set(ids)
   const ends = new Set<string>()
   for (const r of relations) {

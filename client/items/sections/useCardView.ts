@@ -28,8 +28,24 @@ export function useCardState(spec: SectionSpec) {
   const [linksOn, setLinksOn] = useState(false)
   const [detailsOn, setDetailsOn] = useState(false)
   return {
-    search, setSearch, sort, setSort, dir, setDir, orphansOnly, setOrphansOnly, pendingOn, setPendingOn,
-    ownHidden, setOwnHidden, descendants, setDescendants, linksOn, setLinksOn, detailsOn, setDetailsOn,
+    search,
+    setSearch,
+    sort,
+    setSort,
+    dir,
+    setDir,
+    orphansOnly,
+    setOrphansOnly,
+    pendingOn,
+    setPendingOn,
+    ownHidden,
+    setOwnHidden,
+    descendants,
+    setDescendants,
+    linksOn,
+    setLinksOn,
+    detailsOn,
+    setDetailsOn,
   }
 }
 

@@ -24,7 +24,10 @@ export interface CreateInput {
 // i18n-keys: sec.people.createTitle, sec.chats.createTitle, sec.tags.addTitle, ui.file.newFolder
 // i18n-keys: sec.notes.newFolder, sec.lists.newFolder, sec.places.newFolder, sec.people.newFolder
 // i18n-keys: sec.mail.newFolder, sec.chats.newFolder
-export function useCreateButtons({ type, host, plainCard, pick }: CreateInput): { buttons: AddButton[]; dialogs: ReactNode } {
+export function useCreateButtons({ type, host, plainCard, pick }: CreateInput): {
+  buttons: AddButton[]
+  dialogs: ReactNode
+} {
   const { t } = useI18n()
   const client = useQueryClient()
   const [dialog, setDialog] = useState<"create" | "folder" | null>(null)
@@ -40,7 +43,9 @@ export function useCreateButtons({ type, host, plainCard, pick }: CreateInput): 
     await invalidateSection(client, code)
   }
   const createFolder = async (name: string) => {
-    const id = spec.topLevelFolders ? await createItem(folderType!, name) : await createInContainer(folderType!, name, folderInside)
+    const id = spec.topLevelFolders
+      ? await createItem(folderType!, name)
+      : await createInContainer(folderType!, name, folderInside)
     if (pick) pick(id, folderType!)
     else await invalidateSection(client, code)
   }
@@ -49,10 +54,20 @@ export function useCreateButtons({ type, host, plainCard, pick }: CreateInput): 
   const folderKey = canCreate && folderType && (plainCard || folderInside) ? spec.newFolderKey : null
   const buttons: AddButton[] = []
   if (createKey) {
-    buttons.push({ key: "create", label: t(createKey), icon: <AddOutlined fontSize="small" />, onClick: () => setDialog("create") })
+    buttons.push({
+      key: "create",
+      label: t(createKey),
+      icon: <AddOutlined fontSize="small" />,
+      onClick: () => setDialog("create"),
+    })
   }
   if (folderKey) {
-    buttons.push({ key: "folder", label: t(folderKey), icon: <CreateNewFolderOutlined fontSize="small" />, onClick: () => setDialog("folder") })
+    buttons.push({
+      key: "folder",
+      label: t(folderKey),
+      icon: <CreateNewFolderOutlined fontSize="small" />,
+      onClick: () => setDialog("folder"),
+    })
   }
 
   const Create = type.CreateDialog

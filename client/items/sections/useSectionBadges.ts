@@ -77,7 +77,11 @@ export function useSectionBadges(
 ): SectionBadges {
   const { t } = useI18n()
   const { fmtDate } = useFormats()
-  const links = useQuery({ ...linkCountsQuery(ids), enabled: flags.links && ids.length > 0, placeholderData: keepPreviousData })
+  const links = useQuery({
+    ...linkCountsQuery(ids),
+    enabled: flags.links && ids.length > 0,
+    placeholderData: keepPreviousData,
+  })
   const creators = useQuery({ ...creatorsQuery(ids), enabled: flags.details && ids.length > 0 })
   const updated = useQuery({ ...updatedAtQuery(ids), enabled: flags.details && ids.length > 0 })
   const creatorMap = creators.data

@@ -3,7 +3,17 @@ import type { TreeNode } from "../../data/trees"
 import { visibleRows } from "./visibleRows"
 
 function node(id: string, type: string, children: TreeNode[] = []): TreeNode {
-  return { id, title: id, type, created_at: "", my_level: "owner", is_orphan: false, rel_kind: null, rel_dir: null, children }
+  return {
+    id,
+    title: id,
+    type,
+    created_at: "",
+    my_level: "owner",
+    is_orphan: false,
+    rel_kind: null,
+    rel_dir: null,
+    children,
+  }
 }
 
 const shared = node("s", "note")
@@ -18,8 +28,20 @@ describe("visibleRows", () => {
     ["closed folders show only the roots", {}, false, [], ["A", "C", "x"]],
     ["an opened folder shows its children, one level", { "/A": true }, false, [], ["A", "B", "s", "C", "x"]],
     ["every folder open", {}, true, [], ["A", "B", "deep", "s", "C", "s", "x"]],
-    ["a closed folder above a flagged item still shows the way down", {}, false, ["A", "B"], ["A", "B", "deep", "s", "C", "x"]],
-    ["closing a forced folder does not hide it while the flag lasts", { "/A": false, "/A/B": false }, false, ["A", "B"], ["A", "B", "deep", "s", "C", "x"]],
+    [
+      "a closed folder above a flagged item still shows the way down",
+      {},
+      false,
+      ["A", "B"],
+      ["A", "B", "deep", "s", "C", "x"],
+    ],
+    [
+      "closing a forced folder does not hide it while the flag lasts",
+      { "/A": false, "/A/B": false },
+      false,
+      ["A", "B"],
+      ["A", "B", "deep", "s", "C", "x"],
+    ],
     ["each occurrence of a shared folder keeps its own state", { "/C": true }, false, [], ["A", "C", "s", "x"]],
   ]
   it.each(cases)("%s", (_n, open, all, forced, ids) => {

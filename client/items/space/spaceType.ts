@@ -4,7 +4,16 @@ import { lazy } from "react"
 import { SpacesIcon } from "../../components/icons/SpacesIcon"
 import { defineItemType } from "../registry/itemType"
 import { belongsTo, disconnect, steps } from "../registry/plans"
-import { BY_NAME, byDirection, NameCreateDialog, panelTexts, tagHostRow, treeRead, unlinkByKind, untagFromHost } from "../registry/rows"
+import {
+  BY_NAME,
+  byDirection,
+  NameCreateDialog,
+  panelTexts,
+  tagHostRow,
+  treeRead,
+  unlinkByKind,
+  untagFromHost,
+} from "../registry/rows"
 
 export const spaceType = defineItemType({
   code: "space",

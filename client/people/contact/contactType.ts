@@ -3,7 +3,18 @@ import PeopleAltOutlined from "@mui/icons-material/PeopleAltOutlined"
 import PersonOutlined from "@mui/icons-material/PersonOutlined"
 import { lazy } from "react"
 import { defineItemType } from "../../items/registry/itemType"
-import { belongsTo, connect, disconnect, dropAction, ensureContact, linkPlace, step, steps, tagItem, type DragItem } from "../../items/registry/plans"
+import {
+  belongsTo,
+  connect,
+  disconnect,
+  dropAction,
+  ensureContact,
+  linkPlace,
+  step,
+  steps,
+  tagItem,
+  type DragItem,
+} from "../../items/registry/plans"
 import { BY_NAME, byDirection, NameCreateDialog, treeRead, untagFromHost } from "../../items/registry/rows"
 
 const invite = (contact: DragItem, event: DragItem) =>
@@ -27,7 +38,9 @@ export const contactType = defineItemType({
     emptyKey: "sec.common.empty",
     newFolderKey: "sec.people.newFolder",
     createKey: "sec.people.createTitle",
-    read: treeRead("list_my_contacts_tree", { pattern: "flag", own: "contactTree", host: "contactTreeForHost" }, [["items", "contact"]]),
+    read: treeRead("list_my_contacts_tree", { pattern: "flag", own: "contactTree", host: "contactTreeForHost" }, [
+      ["items", "contact"],
+    ]),
   },
   page: { crumb: true, ownCard: true },
   Editor: lazy(() => import("./ContactEditor")),
@@ -35,10 +48,17 @@ export const contactType = defineItemType({
   links: {
     attach: [
       { hosts: ["contact"], plan: () => null },
-      { hosts: ["event"], plan: (c) => steps(ensureContact(c.item.id), step("add_attendee", { p_event: c.host.id, p_contact: c.item.id })) },
+      {
+        hosts: ["event"],
+        plan: (c) =>
+          steps(ensureContact(c.item.id), step("add_attendee", { p_event: c.host.id, p_contact: c.item.id })),
+      },
       { hosts: ["place"], plan: (c) => steps(ensureContact(c.item.id), linkPlace(c.item.id, c.host.id)) },
       { hosts: ["contact_folder"], plan: (c) => steps(ensureContact(c.item.id), belongsTo(c.item.id, c.host.id)) },
-      { hosts: ["tag"], plan: (c) => (c.hostTag ? steps(ensureContact(c.item.id), tagItem(c.item.id, c.hostTag)) : null) },
+      {
+        hosts: ["tag"],
+        plan: (c) => (c.hostTag ? steps(ensureContact(c.item.id), tagItem(c.item.id, c.hostTag)) : null),
+      },
       { hosts: "any", plan: (c) => steps(ensureContact(c.item.id), connect(c.host.id, c.item.id)) },
     ],
     unlink: (c, rel) => {
@@ -70,7 +90,8 @@ export const contactType = defineItemType({
       rank: 7,
       sources: ["contact"],
       targets: ["task"],
-      plan: (s, g) => dropAction("misc.dnd.addToTask", { src: s.title, tgt: g.title }, ensureContact(s.id), belongsTo(s.id, g.id)),
+      plan: (s, g) =>
+        dropAction("misc.dnd.addToTask", { src: s.title, tgt: g.title }, ensureContact(s.id), belongsTo(s.id, g.id)),
     },
     // A person and an event, either way round.
     { rank: 8, sources: ["contact"], targets: ["event"], plan: (s, g) => invite(s, g) },

@@ -32,7 +32,11 @@ function serveAddresses(initial: Row[]) {
 }
 
 const addresses = (n: number): Row[] =>
-  Array.from({ length: n }, (_, i) => ({ email: `sender${i + 1}@example.com`, verified_at: null, created_at: `2026-01-0${1 + (i % 9)}T00:00:00Z` }))
+  Array.from({ length: n }, (_, i) => ({
+    email: `sender${i + 1}@example.com`,
+    verified_at: null,
+    created_at: `2026-01-0${1 + (i % 9)}T00:00:00Z`,
+  }))
 
 function renderList() {
   const client = new QueryClient({ defaultOptions: { queries: { retry: false } } })

@@ -25,7 +25,15 @@ import {
 
 const EXAMPLE_ADDRESS = "name@example.com"
 
-function AddressRow({ address, removing, onRemove }: { address: InboundAddress; removing: boolean; onRemove: () => void }) {
+function AddressRow({
+  address,
+  removing,
+  onRemove,
+}: {
+  address: InboundAddress
+  removing: boolean
+  onRemove: () => void
+}) {
   const { t } = useI18n()
   const verified = address.verified_at !== null
   return (

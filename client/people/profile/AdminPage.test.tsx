@@ -118,7 +118,11 @@ describe("the administration page", () => {
   })
 
   it.each<[string, AdminUsageRow, string | null]>([
-    ["a named account waiting for approval shows its address too", { ...WAITING, display_name: "Newcomer" }, "wait@example.com"],
+    [
+      "a named account waiting for approval shows its address too",
+      { ...WAITING, display_name: "Newcomer" },
+      "wait@example.com",
+    ],
     ["an account known only by its address shows it once", WAITING, null],
   ])("%s", async (_, row, shownEmail) => {
     serve([row])

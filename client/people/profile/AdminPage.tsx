@@ -57,7 +57,12 @@ function UserRow({
           <Typography sx={{ fontWeight: 600, overflowWrap: "anywhere" }}>{label}</Typography>
           {/* A named account still needs its address, to tell who asks to be let in. */}
           {row.email && row.email !== label && (
-            <Typography variant="body2" color="text.secondary" sx={{ overflowWrap: "anywhere" }} data-testid="admin-user-email">
+            <Typography
+              variant="body2"
+              color="text.secondary"
+              sx={{ overflowWrap: "anywhere" }}
+              data-testid="admin-user-email"
+            >
               {row.email}
             </Typography>
           )}

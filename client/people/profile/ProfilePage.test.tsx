@@ -68,7 +68,12 @@ afterEach(cleanup)
 describe("storage figures", () => {
   it.each<[string, Record<string, unknown>, string[], string | null]>([
     ["nothing stored", {}, ["0", "0", "0 B"], null],
-    ["no co-owners", { owned_items: 5, file_count: 2, file_bytes: 1536, billable_bytes: 1536 }, ["5", "2", "2 KB"], null],
+    [
+      "no co-owners",
+      { owned_items: 5, file_count: 2, file_bytes: 1536, billable_bytes: 1536 },
+      ["5", "2", "2 KB"],
+      null,
+    ],
     [
       "files shared with co-owners",
       { owned_items: 9, file_count: 3, file_bytes: 3 * GB, billable_bytes: 1.5 * GB },
@@ -121,7 +126,11 @@ describe("display name", () => {
   })
 
   it("shows a taken name without the code and keeps what was typed", async () => {
-    serve({ status: { ...STATUS }, usage: {}, setName: () => failure("NAME_TAKEN: this name is already taken", "23505") })
+    serve({
+      status: { ...STATUS },
+      usage: {},
+      setName: () => failure("NAME_TAKEN: this name is already taken", "23505"),
+    })
     renderPage()
     await waitFor(() => expect(input("profile-name", "Display name").value).toBe("Alice Smith"))
     type(input("profile-name", "Display name"), "Taken Name")

@@ -69,12 +69,7 @@ function ChoiceSelect<V extends string>({ label, helper, choices, value, onChang
   return (
     <FormControl fullWidth size="small">
       <InputLabel id={`${id}-label`}>{label}</InputLabel>
-      <Select
-        labelId={`${id}-label`}
-        label={label}
-        value={value}
-        onChange={(e) => onChange(e.target.value as V)}
-      >
+      <Select labelId={`${id}-label`} label={label} value={value} onChange={(e) => onChange(e.target.value as V)}>
         {choices.map((c) => (
           <MenuItem key={c.value} value={c.value}>
             {t(c.label)}

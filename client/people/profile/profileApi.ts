@@ -24,10 +24,7 @@ export async function saveDisplayName(name: string): Promise<void> {
 
 /** Asks the authentication service to mail a confirmation link to the new address. */
 export async function requestEmailChange(email: string): Promise<void> {
-  const { error } = await backend.auth.updateUser(
-    { email: email.trim() },
-    { emailRedirectTo: emailReturnAddress() },
-  )
+  const { error } = await backend.auth.updateUser({ email: email.trim() }, { emailRedirectTo: emailReturnAddress() })
   if (error) throw error
 }
 

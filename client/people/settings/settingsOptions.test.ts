@@ -37,7 +37,11 @@ describe("values a select can show", () => {
 
 describe("time zones", () => {
   it.each<[string, { supportedValuesOf?: (k: "timeZone") => string[] }, string[]]>([
-    ["listed by the platform", { supportedValuesOf: () => ["Europe/Madrid", "Asia/Tokyo"] }, ["Europe/Madrid", "Asia/Tokyo"]],
+    [
+      "listed by the platform",
+      { supportedValuesOf: () => ["Europe/Madrid", "Asia/Tokyo"] },
+      ["Europe/Madrid", "Asia/Tokyo"],
+    ],
     ["no listing function", {}, []],
     [
       "a listing that throws",

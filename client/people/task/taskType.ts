@@ -30,7 +30,11 @@ export const taskType = defineItemType({
       sources: ["task"],
       targets: ["project", "space"],
       plan: (s, g) =>
-        dropAction(g.type === "project" ? "misc.dnd.taskToProject" : "misc.dnd.taskToSpace", { src: s.title, tgt: g.title }, step("propose_task_anchor", { p_task: s.id, p_anchor: g.id })),
+        dropAction(
+          g.type === "project" ? "misc.dnd.taskToProject" : "misc.dnd.taskToSpace",
+          { src: s.title, tgt: g.title },
+          step("propose_task_anchor", { p_task: s.id, p_anchor: g.id }),
+        ),
     },
   ],
 })
