@@ -1,8 +1,8 @@
-import { QueryClient, QueryClientProvider } from "@tanstack/react-query"
-import { cleanup, configure, fireEvent, render, screen, waitFor, within } from "@testing-library/react"
+import { cleanup, configure, fireEvent, screen, waitFor, within } from "@testing-library/react"
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest"
 import { changeLanguage } from "../../i18n"
 import { failure, fake, ok, resetFake, type Answer } from "../../testing/fakeBackend"
+import { renderWithQueries } from "../../testing/renderWithQueries"
 
 vi.mock("../../data/backend", async () => ({ backend: (await import("../../testing/fakeBackend")).fake.backend }))
 
@@ -38,14 +38,9 @@ function serve(preview: Answer, apply: Answer = ok(), prefs: Record<string, unkn
 }
 
 function open() {
-  const client = new QueryClient({ defaultOptions: { queries: { retry: false } } })
   const onHidden = vi.fn()
   const onClose = vi.fn()
-  render(
-    <QueryClientProvider client={client}>
-      <HideDialog id={ITEM} onClose={onClose} onHidden={onHidden} />
-    </QueryClientProvider>,
-  )
+  renderWithQueries(<HideDialog id={ITEM} onClose={onClose} onHidden={onHidden} />)
   return { onHidden, onClose }
 }
 

@@ -1,9 +1,8 @@
-import { QueryClient, QueryClientProvider } from "@tanstack/react-query"
-import { cleanup, configure, fireEvent, render, screen, waitFor, within } from "@testing-library/react"
-import type { ReactNode } from "react"
+import { cleanup, configure, fireEvent, screen, waitFor, within } from "@testing-library/react"
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest"
 import { changeLanguage } from "../../i18n"
 import { failure, fake, ok, resetFake } from "../../testing/fakeBackend"
+import { renderWithQueries } from "../../testing/renderWithQueries"
 
 vi.mock("../../data/backend", async () => ({ backend: (await import("../../testing/fakeBackend")).fake.backend }))
 
@@ -12,12 +11,7 @@ import { TitleDialog } from "./TitleDialog"
 configure({ asyncUtilTimeout: 10_000 })
 vi.setConfig({ testTimeout: 60_000 })
 
-const wrap = (node: ReactNode) =>
-  render(
-    <QueryClientProvider client={new QueryClient({ defaultOptions: { queries: { retry: false } } })}>
-      {node}
-    </QueryClientProvider>,
-  )
+const wrap = renderWithQueries
 
 beforeEach(() => {
   resetFake()

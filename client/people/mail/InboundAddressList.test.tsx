@@ -1,8 +1,8 @@
-import { QueryClient, QueryClientProvider } from "@tanstack/react-query"
-import { cleanup, configure, fireEvent, render, screen, waitFor, within } from "@testing-library/react"
+import { cleanup, configure, fireEvent, screen, waitFor, within } from "@testing-library/react"
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest"
 import { changeLanguage } from "../../i18n"
 import { failure, fake, ok, resetFake } from "../../testing/fakeBackend"
+import { renderWithQueries } from "../../testing/renderWithQueries"
 
 vi.mock("../../data/backend", async () => ({ backend: (await import("../../testing/fakeBackend")).fake.backend }))
 
@@ -39,12 +39,7 @@ const addresses = (n: number): Row[] =>
   }))
 
 function renderList() {
-  const client = new QueryClient({ defaultOptions: { queries: { retry: false } } })
-  return render(
-    <QueryClientProvider client={client}>
-      <InboundAddressList />
-    </QueryClientProvider>,
-  )
+  return renderWithQueries(<InboundAddressList />)
 }
 
 const field = () => screen.getByRole("textbox", { name: "Add address" })
