@@ -9,10 +9,11 @@ import Stack from "@mui/material/Stack"
 import TextField from "@mui/material/TextField"
 import Tooltip from "@mui/material/Tooltip"
 import Typography from "@mui/material/Typography"
-import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query"
+import { useQuery } from "@tanstack/react-query"
 import { useState, type KeyboardEvent } from "react"
 import { useI18n } from "../../i18n"
 import { errorTextWithoutCode } from "../../components/errorText"
+import { useWrite } from "../../components/useWrite"
 import {
   addInboundAddress,
   canAddInbound,
@@ -64,24 +65,21 @@ function AddressRow({
 /** The sender addresses whose mail is captured for the user: list, add, remove. */
 export function InboundAddressList() {
   const { t } = useI18n()
-  const client = useQueryClient()
   const { data: addresses, isPending, error: readError } = useQuery(inboundAddressesQuery())
   const [text, setText] = useState("")
   const [failure, setFailure] = useState<string | null>(null)
 
-  const add = useMutation({
-    mutationFn: addInboundAddress,
+  const add = useWrite({
+    write: addInboundAddress,
+    invalidates: () => invalidateInboundAddresses,
     onMutate: () => setFailure(null),
-    onSuccess: () => {
-      setText("")
-      return invalidateInboundAddresses(client)
-    },
+    onSuccess: () => setText(""),
     onError: (e) => setFailure(errorTextWithoutCode(e)),
   })
-  const remove = useMutation({
-    mutationFn: removeInboundAddress,
+  const remove = useWrite({
+    write: removeInboundAddress,
+    invalidates: () => invalidateInboundAddresses,
     onMutate: () => setFailure(null),
-    onSuccess: () => invalidateInboundAddresses(client),
     onError: (e) => setFailure(errorTextWithoutCode(e)),
   })
 

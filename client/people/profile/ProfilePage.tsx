@@ -8,10 +8,11 @@ import Divider from "@mui/material/Divider"
 import Stack from "@mui/material/Stack"
 import TextField from "@mui/material/TextField"
 import Typography from "@mui/material/Typography"
-import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query"
+import { useQuery } from "@tanstack/react-query"
 import { useState, type ReactNode } from "react"
 import { errorMessage, errorTextWithoutCode } from "../../components/errorText"
-import { invalidateKeys } from "../../data/queryKeys"
+import { useWrite } from "../../components/useWrite"
+import { keyPrefix } from "../../data/queryKeys"
 import { formatBytes, useI18n } from "../../i18n"
 import { useAccountStatus } from "../../session/accountStatus"
 import { signOut } from "../../session/authApi"
@@ -63,8 +64,10 @@ function EmailBlock({ current }: { current: string }) {
   const { t } = useI18n()
   const [text, setText] = useSeededText(current)
   const [notice, setNotice] = useState<Notice | null>(null)
-  const change = useMutation({
-    mutationFn: requestEmailChange,
+  // Only the authentication service changes until the link is followed: nothing stored goes stale.
+  const change = useWrite({
+    write: requestEmailChange,
+    invalidates: () => [],
     onMutate: () => setNotice(null),
     onSuccess: () => setNotice({ severity: "info", text: t("profile.emailChangeSent") }),
     onError: (e) => setNotice({ severity: "error", text: errorTextWithoutCode(e) }),
@@ -98,21 +101,18 @@ function EmailBlock({ current }: { current: string }) {
 
 function NameBlock({ saved }: { saved: string | null }) {
   const { t } = useI18n()
-  const client = useQueryClient()
   const [text, setText] = useSeededText(saved ?? "")
   // The name of the last successful save here; its notice stays while the field still shows it.
   const [justSaved, setJustSaved] = useState<string | null>(null)
   const [failure, setFailure] = useState<string | null>(null)
-  const save = useMutation({
-    mutationFn: saveDisplayName,
+  const save = useWrite({
+    write: saveDisplayName,
+    invalidates: () => [keyPrefix("myStatus")],
     onMutate: () => {
       setFailure(null)
       setJustSaved(null)
     },
-    onSuccess: (_, name) => {
-      setJustSaved(name.trim())
-      return invalidateKeys(client, "myStatus")
-    },
+    onSuccess: (_, name) => setJustSaved(name.trim()),
     onError: (e) => setFailure(errorTextWithoutCode(e)),
   })
   const enabled = canSaveName(text, saved, save.isPending)
@@ -193,8 +193,9 @@ function PasswordBlock() {
   const [password, setPassword] = useState("")
   const [repeat, setRepeat] = useState("")
   const [notice, setNotice] = useState<Notice | null>(null)
-  const change = useMutation({
-    mutationFn: changePassword,
+  const change = useWrite({
+    write: changePassword,
+    invalidates: () => [],
     onMutate: () => setNotice(null),
     onSuccess: () => {
       setPassword("")
