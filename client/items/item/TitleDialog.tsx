@@ -7,11 +7,11 @@ import DialogContent from "@mui/material/DialogContent"
 import DialogTitle from "@mui/material/DialogTitle"
 import TextField from "@mui/material/TextField"
 import Typography from "@mui/material/Typography"
-import { useQueryClient } from "@tanstack/react-query"
 import { useState } from "react"
 import { errorMessage } from "../../components/errorText"
+import { useWrite } from "../../components/useWrite"
 import { updateItem } from "../../data/items"
-import { invalidateKeys } from "../../data/queryKeys"
+import { keyPrefix } from "../../data/queryKeys"
 import { useI18n } from "../../i18n"
 import { AppDialog } from "../../shell/AppDialog"
 import { TITLE_MAX } from "./SimpleTitleEditor"
@@ -33,26 +33,19 @@ export function canSaveTitle(text: string, title: string, busy: boolean): boolea
 
 export function TitleDialog({ id, version, title, onClose, onTrash }: TitleDialogProps) {
   const { t } = useI18n()
-  const client = useQueryClient()
   const [text, setText] = useState(title)
-  const [busy, setBusy] = useState(false)
   const [error, setError] = useState<string | null>(null)
-  const enabled = canSaveTitle(text, title, busy)
+  const rename = useWrite({
+    write: (sent: string) => updateItem(id, version, sent, null),
+    invalidates: () => [keyPrefix("item", id)],
+    onMutate: () => setError(null),
+    onSuccess: () => onClose(),
+    onError: (e) => setError(errorMessage(e)),
+  })
+  const enabled = canSaveTitle(text, title, rename.isPending)
 
-  const save = async () => {
-    if (!enabled) return
-    setBusy(true)
-    setError(null)
-    try {
-      await updateItem(id, version, text, null)
-    } catch (e) {
-      setError(errorMessage(e))
-      setBusy(false)
-      return
-    }
-    setBusy(false)
-    onClose()
-    void invalidateKeys(client, "item", id)
+  const save = () => {
+    if (enabled) rename.mutate(text)
   }
 
   return (
@@ -64,7 +57,7 @@ export function TitleDialog({ id, version, title, onClose, onTrash }: TitleDialo
           noValidate
           onSubmit={(e) => {
             e.preventDefault()
-            void save()
+            save()
           }}
           sx={{ pt: 1 }}
         >
@@ -89,7 +82,7 @@ export function TitleDialog({ id, version, title, onClose, onTrash }: TitleDialo
           {t("pg.entity.toTrash")}
         </Button>
         <Button onClick={onClose}>{t("common.cancel")}</Button>
-        <Button variant="contained" disabled={!enabled} onClick={() => void save()}>
+        <Button variant="contained" disabled={!enabled} onClick={save}>
           {t("common.save")}
         </Button>
       </DialogActions>
