@@ -9,7 +9,7 @@ export interface WriteOptions<V, T> {
   /** What this write made stale, given what was sent and what came back. */
   invalidates: (vars: V, result: T) => Invalidation
   onMutate?: (vars: V) => void
-  /** Runs once the write succeeded, while its invalidation is under way. */
+  /** Runs once the write succeeded, just before its invalidation starts. */
   onSuccess?: (result: T, vars: V) => void
   onError?: (error: unknown, vars: V) => void
 }
@@ -31,9 +31,8 @@ export function useWrite<V = void, T = void>({ write, invalidates, onMutate, onS
     mutationFn: write,
     onMutate,
     onSuccess: async (result, vars) => {
-      const done = invalidate(client, invalidates(vars, result))
       onSuccess?.(result, vars)
-      await done
+      await invalidate(client, invalidates(vars, result))
     },
     onError: (e, vars) => onError?.(e, vars),
   })
