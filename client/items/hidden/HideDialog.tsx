@@ -9,10 +9,11 @@ import DialogTitle from "@mui/material/DialogTitle"
 import FormControlLabel from "@mui/material/FormControlLabel"
 import Switch from "@mui/material/Switch"
 import Typography from "@mui/material/Typography"
-import { useQuery, useQueryClient } from "@tanstack/react-query"
+import { useQuery } from "@tanstack/react-query"
 import { Fragment, useEffect, useState } from "react"
 import { BrandSpinner } from "../../components/BrandSpinner"
 import { errorMessage } from "../../components/errorText"
+import { useWrite } from "../../components/useWrite"
 import { TypeIcon } from "../registry/TypeIcon"
 import { invalidateEverything, queryKey } from "../../data/queryKeys"
 import { callRpc, callRpcValue, rowsOf } from "../../data/rpc"
@@ -67,14 +68,12 @@ export interface HideDialogProps {
 // i18n-keys: ui.hide.aliveTask, ui.hide.aliveEvent, ui.hide.alive
 export function HideDialog({ id, onClose, onHidden }: HideDialogProps) {
   const { t } = useI18n()
-  const client = useQueryClient()
   const preview = useQuery(hidePreviewQuery(id))
   const [storedOnly, setStoredOnly] = useHideOnlyItem()
   // The remembered choice until the user flips the switch here.
   const [chosenOnly, setOnlyItem] = useState<boolean | null>(null)
   const onlyItem = chosenOnly ?? storedOnly
   const [selection, setSelection] = useState<ReadonlySet<string> | null>(null)
-  const [busy, setBusy] = useState(false)
   const [error, setError] = useState<string | null>(null)
 
   const rows = preview.data
@@ -97,21 +96,21 @@ export function HideDialog({ id, onClose, onHidden }: HideDialogProps) {
       return next
     })
 
-  const hide = async () => {
+  const apply = useWrite({
+    write: (hidden: string[]) => callRpc("hide_apply", { p_ids: hidden }),
+    invalidates: () => invalidateEverything,
+    onMutate: () => setError(null),
+    onSuccess: (_, hidden) => {
+      if (switchShown && onlyItem !== storedOnly) void setStoredOnly(onlyItem)
+      onHidden(hidden.includes(id))
+    },
+    onError: (e) => setError(errorMessage(e)),
+  })
+  const busy = apply.isPending
+
+  const hide = () => {
     if (busy || ids.length === 0) return
-    setBusy(true)
-    setError(null)
-    try {
-      await callRpc("hide_apply", { p_ids: ids })
-    } catch (e) {
-      setError(errorMessage(e))
-      setBusy(false)
-      return
-    }
-    if (switchShown && onlyItem !== storedOnly) void setStoredOnly(onlyItem)
-    void invalidateEverything(client)
-    setBusy(false)
-    onHidden(ids.includes(id))
+    apply.mutate(ids)
   }
 
   return (
@@ -193,7 +192,7 @@ export function HideDialog({ id, onClose, onHidden }: HideDialogProps) {
       </DialogContent>
       <DialogActions>
         <Button onClick={onClose}>{t("common.cancel")}</Button>
-        <Button variant="contained" disabled={busy || ids.length === 0} onClick={() => void hide()}>
+        <Button variant="contained" disabled={busy || ids.length === 0} onClick={hide}>
           {t("ui.hide.hideN", { count: ids.length })}
         </Button>
       </DialogActions>
