@@ -2,8 +2,9 @@
 // folder of the section (inside the host's folder where the type allows).
 import AddOutlined from "@mui/icons-material/AddOutlined"
 import CreateNewFolderOutlined from "@mui/icons-material/CreateNewFolderOutlined"
-import { useQueryClient } from "@tanstack/react-query"
+import type { QueryClient } from "@tanstack/react-query"
 import { Suspense, useCallback, useState, type ReactNode } from "react"
+import { useWrite } from "../../components/useWrite"
 import { createInContainer, createItem } from "../../data/items"
 import { isProcedureReady } from "../../data/pendingProcedures"
 import { useI18n } from "../../i18n"
@@ -29,7 +30,6 @@ export function useCreateButtons({ type, host, plainCard, pick }: CreateInput): 
   dialogs: ReactNode
 } {
   const { t } = useI18n()
-  const client = useQueryClient()
   const [dialog, setDialog] = useState<"create" | "folder" | null>(null)
   const closeDialog = useCallback(() => setDialog(null), [])
   const spec = type.section
@@ -38,16 +38,23 @@ export function useCreateButtons({ type, host, plainCard, pick }: CreateInput): 
   const folderInside = host && spec.foldersInsideHost && host.type === folderType ? host.id : null
   const canCreate = isProcedureReady("create_item")
 
+  const refreshSection = (client: QueryClient) => invalidateSection(client, code)
+  const itemWrite = useWrite({
+    write: (name: string) => createItem(code, name),
+    invalidates: () => refreshSection,
+  })
+  // A picking card takes the new folder as its choice instead of reading its section again.
+  const folderWrite = useWrite({
+    write: (name: string) =>
+      spec.topLevelFolders ? createItem(folderType!, name) : createInContainer(folderType!, name, folderInside),
+    invalidates: () => (pick ? [] : refreshSection),
+    onSuccess: (id) => pick?.(id, folderType!),
+  })
   const createItemOfType = async (name: string) => {
-    await createItem(code, name)
-    await invalidateSection(client, code)
+    await itemWrite.mutateAsync(name)
   }
   const createFolder = async (name: string) => {
-    const id = spec.topLevelFolders
-      ? await createItem(folderType!, name)
-      : await createInContainer(folderType!, name, folderInside)
-    if (pick) pick(id, folderType!)
-    else await invalidateSection(client, code)
+    await folderWrite.mutateAsync(name)
   }
 
   const createKey = canCreate && plainCard && type.CreateDialog ? spec.createKey : null
