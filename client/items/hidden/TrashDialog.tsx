@@ -8,6 +8,7 @@ import DialogTitle from "@mui/material/DialogTitle"
 import Typography from "@mui/material/Typography"
 import { useState } from "react"
 import { errorMessage } from "../../components/errorText"
+import { useWrite } from "../../components/useWrite"
 import { callRpc } from "../../data/rpc"
 import { useI18n } from "../../i18n"
 import { AppDialog } from "../../shell/AppDialog"
@@ -22,23 +23,20 @@ export interface TrashDialogProps {
 
 export function TrashDialog({ id, title, onClose, onTrashed }: TrashDialogProps) {
   const { t } = useI18n()
-  const [busy, setBusy] = useState(false)
   const [error, setError] = useState<string | null>(null)
   const name = title && title.trim() !== "" ? title : t("pg.objectFallback")
+  const renounce = useWrite({
+    write: () => callRpc("renounce_owner", { p_scope: id }),
+    // The opener reads everything again once it has left the item's page.
+    invalidates: () => [],
+    onMutate: () => setError(null),
+    onSuccess: () => onTrashed(),
+    onError: (e) => setError(errorMessage(e)),
+  })
+  const busy = renounce.isPending
 
-  const run = async () => {
-    if (busy) return
-    setBusy(true)
-    setError(null)
-    try {
-      await callRpc("renounce_owner", { p_scope: id })
-    } catch (e) {
-      setError(errorMessage(e))
-      setBusy(false)
-      return
-    }
-    setBusy(false)
-    onTrashed()
+  const run = () => {
+    if (!busy) renounce.mutate()
   }
 
   return (
@@ -54,7 +52,7 @@ export function TrashDialog({ id, title, onClose, onTrashed }: TrashDialogProps)
       </DialogContent>
       <DialogActions>
         <Button onClick={onClose}>{t("common.cancel")}</Button>
-        <Button variant="contained" color="error" disabled={busy} onClick={() => void run()}>
+        <Button variant="contained" color="error" disabled={busy} onClick={run}>
           {t("pg.entity.toTrash")}
         </Button>
       </DialogActions>
