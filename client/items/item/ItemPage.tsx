@@ -9,10 +9,11 @@ import { useEffect, useMemo, useRef, useState } from "react"
 import { useNavigate, useParams } from "react-router"
 import { BrandSpinner } from "../../components/BrandSpinner"
 import { errorMessage } from "../../components/errorText"
+import { useWrite } from "../../components/useWrite"
 import { isItemId, type Item } from "../../data/items"
 import type { AccessLevel } from "../../data/levels"
 import { itemQuery, levelsQuery } from "../../data/queries"
-import { invalidateEverything, invalidateKeys } from "../../data/queryKeys"
+import { invalidateEverything, keyPrefix } from "../../data/queryKeys"
 import { useI18n } from "../../i18n"
 import { useHeader, type Crumb } from "../../shell/HeaderProvider"
 import { HideDialog } from "../hidden/HideDialog"
@@ -89,16 +90,14 @@ function ItemView({ item, level, countsIn, mentions, isHidden }: ItemViewProps) 
   const marksRead = isChat && reads.has("mark_chat_read")
 
   // A chat opened here counts as read.
+  const markRead = useWrite({
+    write: markChatRead,
+    invalidates: () => [keyPrefix("chats"), keyPrefix("navBadges")],
+  }).mutate
   useEffect(() => {
-    if (!marksRead) return
-    markChatRead(item.id).then(
-      () => {
-        void invalidateKeys(client, "chats")
-        void invalidateKeys(client, "navBadges")
-      },
-      () => {},
-    )
-  }, [marksRead, item.id, client])
+    if (marksRead) markRead(item.id)
+  }, [marksRead, item.id, markRead])
+  const restore = useWrite({ write: unhide, invalidates: () => invalidateEverything })
 
   const name = itemCrumbName(item, liveTitle, chat.data, t)
   const crumb = sectionCrumb(item.type)
@@ -131,12 +130,7 @@ function ItemView({ item, level, countsIn, mentions, isHidden }: ItemViewProps) 
             key: "restore",
             label: t("pg.hidden.restore"),
             icon: <VisibilityOffOutlined />,
-            run: () => {
-              unhide(item.id).then(
-                () => void invalidateEverything(client),
-                () => {},
-              )
-            },
+            run: () => restore.mutate(item.id),
           }
         : { key: "hide", label: t("nav.toHide"), icon: <VisibilityOutlined />, run: () => setDialog("hide") },
     ],
@@ -193,17 +187,12 @@ function ItemView({ item, level, countsIn, mentions, isHidden }: ItemViewProps) 
 
 /** Marks the item seen when it opens and again whenever its version moves on while open. */
 function useSeenMarking(id: string, version: number | undefined) {
-  const client = useQueryClient()
+  const seen = useWrite({
+    write: markItemSeen,
+    invalidates: () => [keyPrefix("changedItems"), keyPrefix("commentedItems")],
+  }).mutate
   const seenVersion = useRef<number | undefined>(undefined)
-  const mark = useRef(() => {
-    markItemSeen(id).then(
-      () => {
-        void invalidateKeys(client, "changedItems")
-        void invalidateKeys(client, "commentedItems")
-      },
-      () => {},
-    )
-  })
+  const mark = useRef(() => seen(id))
   useEffect(() => {
     mark.current()
   }, [])
