@@ -49,6 +49,13 @@ describe("useWrite", () => {
     expect(onSuccess).toHaveBeenCalledWith("a", 1)
   })
 
+  it("hands the write only its vars", async () => {
+    const write = vi.fn(async (_id: string, send?: unknown) => send)
+    const { result } = setup({ write, invalidates: () => [] })
+    await act(() => result.current.mutateAsync("a"))
+    expect(write.mock.calls).toEqual([["a"]])
+  })
+
   it("a failure invalidates nothing and hands the same error to every reader", async () => {
     const refused = new Error("NOT_ALLOWED")
     const onError = vi.fn()

@@ -28,7 +28,8 @@ function invalidate(client: QueryClient, what: Invalidation): Promise<unknown> {
 export function useWrite<V = void, T = void>({ write, invalidates, onMutate, onSuccess, onError }: WriteOptions<V, T>) {
   const client = useQueryClient()
   return useMutation<T, unknown, V>({
-    mutationFn: write,
+    // Only the vars: the cache's second argument must not land in an optional parameter of `write`.
+    mutationFn: (vars) => write(vars),
     onMutate,
     onSuccess: async (result, vars) => {
       onSuccess?.(result, vars)

@@ -9,6 +9,7 @@ import Tooltip from "@mui/material/Tooltip"
 import { useQuery, useQueryClient } from "@tanstack/react-query"
 import { useCallback, useMemo, useState, type ReactNode } from "react"
 import { userErrorText } from "../../components/errorText"
+import { useWrite } from "../../components/useWrite"
 import { invalidateKeys } from "../../data/queryKeys"
 import { useToast } from "../../components/ToastHost"
 import type { TreeNode, TreeRow } from "../../data/trees"
@@ -73,6 +74,11 @@ export function useHostLinks(
     if (!host || !isLinkPanel(panel)) return
     await Promise.all([invalidateSection(client, panel), invalidateKeys(client, "hostRelations", host.id)])
   }, [client, host, panel])
+  const attachRow = useWrite({
+    write: runLinkPlan,
+    invalidates: () => refresh,
+    onError: (e) => toast(userErrorText(e)),
+  }).mutate
 
   const relationData = relations.data
   const hostRow = useMemo<HostRowParts>(() => {
@@ -111,20 +117,10 @@ export function useHostLinks(
         }
         const plan = offeredPlan(attachRule(panel, host, { id: node.id, type: node.type, title: node.title }))
         if (!plan) return null
-        return button(
-          t("ui.tree.attach"),
-          <AddLinkOutlined fontSize="small" />,
-          () => {
-            runLinkPlan(plan).then(
-              () => void refresh(),
-              (e: unknown) => toast(userErrorText(e)),
-            )
-          },
-          "attach",
-        )
+        return button(t("ui.tree.attach"), <AddLinkOutlined fontSize="small" />, () => attachRow(plan), "attach")
       },
     }
-  }, [active, host, panel, relationData, t, toast, refresh])
+  }, [active, host, panel, relationData, t, attachRow])
 
   if (!active || !host || !isLinkPanel(panel)) return null
   const texts = panelTexts(panel)!
