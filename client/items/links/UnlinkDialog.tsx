@@ -7,6 +7,7 @@ import DialogTitle from "@mui/material/DialogTitle"
 import Typography from "@mui/material/Typography"
 import { useState } from "react"
 import { errorMessage } from "../../components/errorText"
+import { useWrite } from "../../components/useWrite"
 import { useI18n } from "../../i18n"
 import { AppDialog } from "../../shell/AppDialog"
 import { runLinkPlan, type LinkPlan } from "./linkRules"
@@ -23,22 +24,19 @@ export interface UnlinkDialogProps {
 
 export function UnlinkDialog({ texts, name, plan, onClose, onUnlinked }: UnlinkDialogProps) {
   const { t } = useI18n()
-  const [busy, setBusy] = useState(false)
   const [error, setError] = useState<string | null>(null)
+  const unlink = useWrite({
+    write: () => runLinkPlan(plan),
+    // The opener reads its panel again; it knows which reads show the link.
+    invalidates: () => [],
+    onMutate: () => setError(null),
+    onSuccess: () => onUnlinked(),
+    onError: (e) => setError(errorMessage(e)),
+  })
+  const busy = unlink.isPending
 
-  const run = async () => {
-    if (busy) return
-    setBusy(true)
-    setError(null)
-    try {
-      await runLinkPlan(plan)
-    } catch (e) {
-      setError(errorMessage(e))
-      setBusy(false)
-      return
-    }
-    setBusy(false)
-    onUnlinked()
+  const run = () => {
+    if (!busy) unlink.mutate()
   }
 
   return (
@@ -56,7 +54,7 @@ export function UnlinkDialog({ texts, name, plan, onClose, onUnlinked }: UnlinkD
       </DialogContent>
       <DialogActions>
         <Button onClick={onClose}>{t("common.cancel")}</Button>
-        <Button variant="contained" color="error" disabled={busy} onClick={() => void run()}>
+        <Button variant="contained" color="error" disabled={busy} onClick={run}>
           {t(texts.unlinkButton)}
         </Button>
       </DialogActions>
