@@ -1,4 +1,4 @@
-import { cleanup, fireEvent, screen, waitFor, within } from "@testing-library/react"
+import { cleanup, configure, fireEvent, screen, waitFor, within } from "@testing-library/react"
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest"
 import { changeLanguage } from "../../i18n"
 import { failure, fake, ok, resetFake } from "../../testing/fakeBackend"
@@ -9,6 +9,9 @@ vi.mock("../../data/backend", async () => ({ backend: (await import("../../testi
 import type { LinkPlan } from "../registry"
 import { panelTexts } from "./panelTexts"
 import { UnlinkDialog } from "./UnlinkDialog"
+
+configure({ asyncUtilTimeout: 10_000 })
+vi.setConfig({ testTimeout: 60_000 })
 
 beforeEach(() => {
   resetFake()

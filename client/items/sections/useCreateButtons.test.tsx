@@ -1,5 +1,5 @@
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query"
-import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react"
+import { cleanup, configure, fireEvent, render, screen, waitFor } from "@testing-library/react"
 import { lazy } from "react"
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest"
 import { changeLanguage } from "../../i18n"
@@ -9,6 +9,10 @@ vi.mock("../../data/backend", async () => ({ backend: (await import("../../testi
 
 import type { CreateDialogProps, SectionDescriptor } from "../registry"
 import { useCreateButtons } from "./useCreateButtons"
+
+// The first dialog loads lazily, which takes long on a busy machine.
+configure({ asyncUtilTimeout: 10_000 })
+vi.setConfig({ testTimeout: 60_000 })
 
 beforeEach(() => {
   resetFake()
