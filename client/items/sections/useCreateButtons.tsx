@@ -46,7 +46,7 @@ export function useCreateButtons({ type, host, plainCard, pick }: CreateInput): 
   // A picking card takes the new folder as its choice instead of reading its section again.
   const folderWrite = useWrite({
     write: (name: string) =>
-      spec.topLevelFolders ? createItem(folderType!, name) : createInContainer(folderType!, name, folderInside),
+      type.section.topLevelFolders ? createItem(folderType!, name) : createInContainer(folderType!, name, folderInside),
     invalidates: () => (pick ? [] : refreshSection),
     onSuccess: (id) => pick?.(id, folderType!),
   })
