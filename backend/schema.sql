@@ -142,6 +142,27 @@ CREATE FUNCTION app.clean_email(p_email text) RETURNS text
 $$;
 
 --
+-- Name: drop_trash_row(uuid, uuid); Type: FUNCTION; Schema: app; Owner: -
+--
+
+CREATE FUNCTION app.drop_trash_row(p_scope uuid, p_user uuid) RETURNS boolean
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+begin
+  delete from public.item_access
+   where item_id = p_scope and user_id = p_user and renounced_at is not null;
+  delete from public.hidden_items where item_id = p_scope and user_id = p_user;
+  delete from public.item_seen where item_id = p_scope and user_id = p_user;
+  if not exists (select 1 from public.item_access where item_id = p_scope and level = 'owner') then
+    perform app.purge_item(p_scope);
+    return true;
+  end if;
+  return false;
+end
+$$;
+
+--
 -- Name: email_syntax_ok(text); Type: FUNCTION; Schema: app; Owner: -
 --
 
@@ -202,6 +223,41 @@ begin
             name_key = coalesce(public.tag_details.name_key, excluded.name_key);
     else null;
   end case;
+end
+$$;
+
+--
+-- Name: expire_trash(integer); Type: FUNCTION; Schema: app; Owner: -
+--
+
+CREATE FUNCTION app.expire_trash(p_batch integer DEFAULT 1000) RETURNS integer
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+declare
+  v_item uuid;
+  v_user uuid;
+  v_deleted integer := 0;
+begin
+  for v_item in
+    select i.id from public.items i
+     where exists (select 1 from public.item_access a
+                    where a.item_id = i.id and a.renounced_at <= now() - app.trash_keep())
+     limit greatest(p_batch, 1)
+       for update of i skip locked
+  loop
+    -- Re-read under the lock: a restore may have come first.
+    for v_user in
+      select a.user_id from public.item_access a
+       where a.item_id = v_item and a.renounced_at <= now() - app.trash_keep()
+    loop
+      if app.drop_trash_row(v_item, v_user) then
+        v_deleted := v_deleted + 1;
+        exit;
+      end if;
+    end loop;
+  end loop;
+  return v_deleted;
 end
 $$;
 
@@ -355,6 +411,50 @@ CREATE FUNCTION app.level_rank(p_level text) RETURNS integer
     else 0 end
 $$;
 
+SET default_tablespace = '';
+
+SET default_table_access_method = heap;
+
+--
+-- Name: item_access; Type: TABLE; Schema: public; Owner: -
+--
+
+CREATE TABLE public.item_access (
+    item_id uuid NOT NULL,
+    user_id uuid NOT NULL,
+    level text NOT NULL,
+    source text DEFAULT 'share'::text NOT NULL,
+    granted_by uuid,
+    granted_at timestamp with time zone DEFAULT now() NOT NULL,
+    renounced_at timestamp with time zone,
+    CONSTRAINT item_access_check CHECK (((renounced_at IS NULL) OR (level = 'owner'::text))),
+    CONSTRAINT item_access_level_check CHECK ((level = ANY (ARRAY['owner'::text, 'editor'::text, 'commenter'::text, 'reader'::text]))),
+    CONSTRAINT item_access_source_check CHECK ((source = ANY (ARRAY['share'::text, 'assignment'::text])))
+);
+
+--
+-- Name: lock_trash_row(uuid, uuid, boolean); Type: FUNCTION; Schema: app; Owner: -
+--
+
+CREATE FUNCTION app.lock_trash_row(p_scope uuid, p_user uuid, p_allow_expired boolean) RETURNS public.item_access
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+declare
+  v_row public.item_access;
+begin
+  perform 1 from public.items where id = p_scope for update;
+  select * into v_row from public.item_access
+   where item_id = p_scope and user_id = p_user and level = 'owner' and renounced_at is not null
+     and (p_allow_expired or renounced_at > now() - app.trash_keep())
+     for update;
+  if not found then
+    raise exception 'NOT_IN_TRASH: this item is not in your trash' using errcode = 'P0002';
+  end if;
+  return v_row;
+end
+$$;
+
 --
 -- Name: log(uuid, uuid, text, jsonb); Type: FUNCTION; Schema: app; Owner: -
 --
@@ -414,6 +514,27 @@ begin
   perform app.mark_seen(v_id, p_user);
   perform app.touch(p_user);
   return v_id;
+end
+$$;
+
+--
+-- Name: purge_item(uuid); Type: FUNCTION; Schema: app; Owner: -
+--
+
+CREATE FUNCTION app.purge_item(p_item uuid) RETURNS void
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+begin
+  insert into app.storage_purge (bucket, path)
+  select 'files', p from (
+    select v.storage_path as p from public.file_variants v where v.item_id = p_item
+    union
+    select d.storage_path from public.file_details d where d.item_id = p_item
+  ) s
+   where p is not null
+  on conflict do nothing;
+  delete from public.items where id = p_item;
 end
 $$;
 
@@ -599,6 +720,15 @@ CREATE FUNCTION app.touch(p_user uuid) RETURNS void
 $$;
 
 --
+-- Name: trash_keep(); Type: FUNCTION; Schema: app; Owner: -
+--
+
+CREATE FUNCTION app.trash_keep() RETURNS interval
+    LANGUAGE sql IMMUTABLE
+    SET search_path TO ''
+    AS $$ select interval '30 days' $$;
+
+--
 -- Name: tree_caller(uuid); Type: FUNCTION; Schema: app; Owner: -
 --
 
@@ -758,6 +888,35 @@ CREATE FUNCTION app.usage_of(p_user uuid) RETURNS TABLE(owned_items bigint, file
          (select count(*) from owned_files),
          (select coalesce(sum(bytes), 0)::bigint from owned_files),
          (select coalesce(sum(bytes / greatest(owners, 1)), 0)::bigint from owned_files)
+$$;
+
+--
+-- Name: activity_feed(integer); Type: FUNCTION; Schema: public; Owner: -
+--
+
+CREATE FUNCTION public.activity_feed(p_limit integer DEFAULT 100) RETURNS TABLE(id bigint, item_id uuid, item_type text, item_title text, opcode text, actor_email text, created_at timestamp with time zone)
+    LANGUAGE plpgsql STABLE SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+#variable_conflict use_column
+declare
+  v_uid uuid := app.require_approved();
+  v_limit integer := least(greatest(coalesce(p_limit, 100), 1), 500);
+begin
+  return query
+  select l.id, i.id, i.type, i.title, l.opcode, u.email::text, l.created_at
+    from public.item_access a
+    join public.items i on i.id = a.item_id and i.trashed_at is null
+    cross join lateral (
+      select g.id, g.opcode, g.actor_id, g.created_at from public.activity_log g
+       where g.item_id = a.item_id
+       order by g.created_at desc, g.id desc
+       limit v_limit) l
+    left join auth.users u on u.id = l.actor_id
+   where a.user_id = v_uid and a.renounced_at is null
+   order by l.created_at desc, l.id desc
+   limit v_limit;
+end
 $$;
 
 --
@@ -1009,6 +1168,23 @@ begin
   insert into public.relations (from_id, to_id, kind, created_by)
   values (p_item, p_host, 'embedded_in', v_uid)
   on conflict do nothing;
+  perform app.touch(v_uid);
+end
+$$;
+
+--
+-- Name: finalize_renounce(uuid); Type: FUNCTION; Schema: public; Owner: -
+--
+
+CREATE FUNCTION public.finalize_renounce(p_scope uuid) RETURNS void
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+declare
+  v_uid uuid := app.require_approved();
+begin
+  perform app.lock_trash_row(p_scope, v_uid, true);
+  perform app.drop_trash_row(p_scope, v_uid);
   perform app.touch(v_uid);
 end
 $$;
@@ -1369,6 +1545,29 @@ CREATE FUNCTION public.list_tags() RETURNS TABLE(id uuid, name text, color text,
 $$;
 
 --
+-- Name: list_trash(); Type: FUNCTION; Schema: public; Owner: -
+--
+
+CREATE FUNCTION public.list_trash() RETURNS TABLE(id uuid, type text, title text, days_left integer)
+    LANGUAGE plpgsql STABLE SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+#variable_conflict use_column
+declare
+  v_uid uuid := app.require_approved();
+begin
+  return query
+  select i.id, i.type, i.title,
+         greatest(0, ceil(extract(epoch from (a.renounced_at + app.trash_keep() - now())) / 86400))::integer
+    from public.item_access a
+    join public.items i on i.id = a.item_id
+   where a.user_id = v_uid and a.level = 'owner' and a.renounced_at is not null
+     and a.renounced_at > now() - app.trash_keep()
+   order by a.renounced_at desc, i.id;
+end
+$$;
+
+--
 -- Name: mark_item_seen(uuid); Type: FUNCTION; Schema: public; Owner: -
 --
 
@@ -1471,6 +1670,24 @@ begin
           union all select * from unread union all select * from important) a
    group by a.k
   having sum(a.n) > 0;
+end
+$$;
+
+--
+-- Name: reactivate_owner(uuid); Type: FUNCTION; Schema: public; Owner: -
+--
+
+CREATE FUNCTION public.reactivate_owner(p_scope uuid) RETURNS void
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+declare
+  v_uid uuid := app.require_approved();
+begin
+  perform app.lock_trash_row(p_scope, v_uid, false);
+  update public.item_access set renounced_at = null where item_id = p_scope and user_id = v_uid;
+  update public.items set trashed_at = null where id = p_scope and trashed_at is not null;
+  perform app.touch(v_uid);
 end
 $$;
 
@@ -1723,9 +1940,15 @@ begin
 end
 $$;
 
-SET default_tablespace = '';
+--
+-- Name: storage_purge; Type: TABLE; Schema: app; Owner: -
+--
 
-SET default_table_access_method = heap;
+CREATE TABLE app.storage_purge (
+    bucket text NOT NULL,
+    path text NOT NULL,
+    queued_at timestamp with time zone DEFAULT now() NOT NULL
+);
 
 --
 -- Name: access_offers; Type: TABLE; Schema: public; Owner: -
@@ -1930,23 +2153,6 @@ CREATE TABLE public.intake_rules (
     CONSTRAINT intake_rules_disposition_check CHECK ((disposition = ANY (ARRAY['ask'::text, 'auto_accept'::text, 'auto_decline'::text]))),
     CONSTRAINT intake_rules_match_kind_check CHECK ((match_kind = 'issuer'::text)),
     CONSTRAINT intake_rules_owner_disposition_check CHECK ((owner_disposition = ANY (ARRAY['ask'::text, 'auto_accept'::text, 'auto_decline'::text])))
-);
-
---
--- Name: item_access; Type: TABLE; Schema: public; Owner: -
---
-
-CREATE TABLE public.item_access (
-    item_id uuid NOT NULL,
-    user_id uuid NOT NULL,
-    level text NOT NULL,
-    source text DEFAULT 'share'::text NOT NULL,
-    granted_by uuid,
-    granted_at timestamp with time zone DEFAULT now() NOT NULL,
-    renounced_at timestamp with time zone,
-    CONSTRAINT item_access_check CHECK (((renounced_at IS NULL) OR (level = 'owner'::text))),
-    CONSTRAINT item_access_level_check CHECK ((level = ANY (ARRAY['owner'::text, 'editor'::text, 'commenter'::text, 'reader'::text]))),
-    CONSTRAINT item_access_source_check CHECK ((source = ANY (ARRAY['share'::text, 'assignment'::text])))
 );
 
 --
@@ -2188,6 +2394,13 @@ CREATE TABLE public.user_prefs (
     updated_at timestamp with time zone DEFAULT now() NOT NULL,
     CONSTRAINT user_prefs_key_check CHECK (((char_length(key) >= 1) AND (char_length(key) <= 100)))
 );
+
+--
+-- Name: storage_purge storage_purge_pkey; Type: CONSTRAINT; Schema: app; Owner: -
+--
+
+ALTER TABLE ONLY app.storage_purge
+    ADD CONSTRAINT storage_purge_pkey PRIMARY KEY (bucket, path);
 
 --
 -- Name: access_offers access_offers_pkey; Type: CONSTRAINT; Schema: public; Owner: -
@@ -2973,6 +3186,12 @@ ALTER TABLE ONLY public.user_prefs
     ADD CONSTRAINT user_prefs_user_id_fkey FOREIGN KEY (user_id) REFERENCES public.profiles(id) ON DELETE CASCADE;
 
 --
+-- Name: storage_purge; Type: ROW SECURITY; Schema: app; Owner: -
+--
+
+ALTER TABLE app.storage_purge ENABLE ROW LEVEL SECURITY;
+
+--
 -- Name: access_offers; Type: ROW SECURITY; Schema: public; Owner: -
 --
 
@@ -3289,6 +3508,12 @@ REVOKE ALL ON FUNCTION app.clean_display_name(p_name text) FROM PUBLIC;
 REVOKE ALL ON FUNCTION app.clean_email(p_email text) FROM PUBLIC;
 
 --
+-- Name: FUNCTION drop_trash_row(p_scope uuid, p_user uuid); Type: ACL; Schema: app; Owner: -
+--
+
+REVOKE ALL ON FUNCTION app.drop_trash_row(p_scope uuid, p_user uuid) FROM PUBLIC;
+
+--
 -- Name: FUNCTION email_syntax_ok(p_email text); Type: ACL; Schema: app; Owner: -
 --
 
@@ -3305,6 +3530,12 @@ REVOKE ALL ON FUNCTION app.enforce_title_limit() FROM PUBLIC;
 --
 
 REVOKE ALL ON FUNCTION app.ensure_type_rows(p_item uuid) FROM PUBLIC;
+
+--
+-- Name: FUNCTION expire_trash(p_batch integer); Type: ACL; Schema: app; Owner: -
+--
+
+REVOKE ALL ON FUNCTION app.expire_trash(p_batch integer) FROM PUBLIC;
 
 --
 -- Name: FUNCTION handle_new_user(); Type: ACL; Schema: app; Owner: -
@@ -3364,6 +3595,20 @@ GRANT ALL ON FUNCTION app.level_rank(p_level text) TO authenticated;
 GRANT ALL ON FUNCTION app.level_rank(p_level text) TO service_role;
 
 --
+-- Name: TABLE item_access; Type: ACL; Schema: public; Owner: -
+--
+
+GRANT SELECT ON TABLE public.item_access TO anon;
+GRANT SELECT ON TABLE public.item_access TO authenticated;
+GRANT ALL ON TABLE public.item_access TO service_role;
+
+--
+-- Name: FUNCTION lock_trash_row(p_scope uuid, p_user uuid, p_allow_expired boolean); Type: ACL; Schema: app; Owner: -
+--
+
+REVOKE ALL ON FUNCTION app.lock_trash_row(p_scope uuid, p_user uuid, p_allow_expired boolean) FROM PUBLIC;
+
+--
 -- Name: FUNCTION log(p_item uuid, p_actor uuid, p_opcode text, p_details jsonb); Type: ACL; Schema: app; Owner: -
 --
 
@@ -3389,6 +3634,12 @@ GRANT ALL ON FUNCTION app.my_level(p_item uuid) TO service_role;
 --
 
 REVOKE ALL ON FUNCTION app.new_item(p_user uuid, p_type text, p_title text, p_body text) FROM PUBLIC;
+
+--
+-- Name: FUNCTION purge_item(p_item uuid); Type: ACL; Schema: app; Owner: -
+--
+
+REVOKE ALL ON FUNCTION app.purge_item(p_item uuid) FROM PUBLIC;
 
 --
 -- Name: FUNCTION require_admin(); Type: ACL; Schema: app; Owner: -
@@ -3457,6 +3708,12 @@ REVOKE ALL ON FUNCTION app.title_or_untitled(p_title text, p_user uuid) FROM PUB
 REVOKE ALL ON FUNCTION app.touch(p_user uuid) FROM PUBLIC;
 
 --
+-- Name: FUNCTION trash_keep(); Type: ACL; Schema: app; Owner: -
+--
+
+REVOKE ALL ON FUNCTION app.trash_keep() FROM PUBLIC;
+
+--
 -- Name: FUNCTION tree_caller(p_host uuid); Type: ACL; Schema: app; Owner: -
 --
 
@@ -3485,6 +3742,14 @@ REVOKE ALL ON FUNCTION app.untitled_text(p_user uuid) FROM PUBLIC;
 --
 
 REVOKE ALL ON FUNCTION app.usage_of(p_user uuid) FROM PUBLIC;
+
+--
+-- Name: FUNCTION activity_feed(p_limit integer); Type: ACL; Schema: public; Owner: -
+--
+
+REVOKE ALL ON FUNCTION public.activity_feed(p_limit integer) FROM PUBLIC;
+GRANT ALL ON FUNCTION public.activity_feed(p_limit integer) TO authenticated;
+GRANT ALL ON FUNCTION public.activity_feed(p_limit integer) TO service_role;
 
 --
 -- Name: FUNCTION add_belongs_to(p_item uuid, p_container uuid); Type: ACL; Schema: public; Owner: -
@@ -3566,6 +3831,14 @@ GRANT ALL ON FUNCTION public.display_name_available(p_name text) TO anon;
 REVOKE ALL ON FUNCTION public.embed_item(p_item uuid, p_host uuid) FROM PUBLIC;
 GRANT ALL ON FUNCTION public.embed_item(p_item uuid, p_host uuid) TO authenticated;
 GRANT ALL ON FUNCTION public.embed_item(p_item uuid, p_host uuid) TO service_role;
+
+--
+-- Name: FUNCTION finalize_renounce(p_scope uuid); Type: ACL; Schema: public; Owner: -
+--
+
+REVOKE ALL ON FUNCTION public.finalize_renounce(p_scope uuid) FROM PUBLIC;
+GRANT ALL ON FUNCTION public.finalize_renounce(p_scope uuid) TO authenticated;
+GRANT ALL ON FUNCTION public.finalize_renounce(p_scope uuid) TO service_role;
 
 --
 -- Name: FUNCTION get_item(p_id uuid); Type: ACL; Schema: public; Owner: -
@@ -3735,6 +4008,14 @@ GRANT ALL ON FUNCTION public.list_tags() TO authenticated;
 GRANT ALL ON FUNCTION public.list_tags() TO service_role;
 
 --
+-- Name: FUNCTION list_trash(); Type: ACL; Schema: public; Owner: -
+--
+
+REVOKE ALL ON FUNCTION public.list_trash() FROM PUBLIC;
+GRANT ALL ON FUNCTION public.list_trash() TO authenticated;
+GRANT ALL ON FUNCTION public.list_trash() TO service_role;
+
+--
 -- Name: FUNCTION mark_item_seen(p_item uuid); Type: ACL; Schema: public; Owner: -
 --
 
@@ -3773,6 +4054,14 @@ GRANT ALL ON FUNCTION public.my_usage_stats() TO service_role;
 REVOKE ALL ON FUNCTION public.nav_badges() FROM PUBLIC;
 GRANT ALL ON FUNCTION public.nav_badges() TO authenticated;
 GRANT ALL ON FUNCTION public.nav_badges() TO service_role;
+
+--
+-- Name: FUNCTION reactivate_owner(p_scope uuid); Type: ACL; Schema: public; Owner: -
+--
+
+REVOKE ALL ON FUNCTION public.reactivate_owner(p_scope uuid) FROM PUBLIC;
+GRANT ALL ON FUNCTION public.reactivate_owner(p_scope uuid) TO authenticated;
+GRANT ALL ON FUNCTION public.reactivate_owner(p_scope uuid) TO service_role;
 
 --
 -- Name: FUNCTION remove_belongs_to(p_item uuid, p_container uuid); Type: ACL; Schema: public; Owner: -
@@ -3973,14 +4262,6 @@ GRANT ALL ON TABLE public.hidden_items TO service_role;
 GRANT SELECT ON TABLE public.intake_rules TO anon;
 GRANT SELECT ON TABLE public.intake_rules TO authenticated;
 GRANT ALL ON TABLE public.intake_rules TO service_role;
-
---
--- Name: TABLE item_access; Type: ACL; Schema: public; Owner: -
---
-
-GRANT SELECT ON TABLE public.item_access TO anon;
-GRANT SELECT ON TABLE public.item_access TO authenticated;
-GRANT ALL ON TABLE public.item_access TO service_role;
 
 --
 -- Name: TABLE item_seen; Type: ACL; Schema: public; Owner: -

@@ -33,9 +33,15 @@ db_cluster_start() {
   # The server user may not be able to enter the caller's directory.
   (cd "$DB_TMP" && as_pg "$DB_PGBIN/initdb" -D "$DB_DATA" -U "$DB_USER" -A trust -E UTF8 --locale=C.UTF-8 \
     >"$DB_TMP/initdb.log" 2>&1) || { cat "$DB_TMP/initdb.log"; die "initdb failed"; }
+  # The scheduler, as the local backend loads it, when it is installed; its
+  # jobs run in background workers, since there is no TCP port to connect to.
+  local cron=""
+  if [ -f "$DB_PGBIN/../lib/pg_cron.so" ]; then
+    cron="-c shared_preload_libraries=pg_cron -c cron.database_name=postgres -c cron.use_background_workers=on"
+  fi
   # Unix socket inside the temporary directory only; no TCP port at all.
   (cd "$DB_TMP" && as_pg "$DB_PGBIN/pg_ctl" -D "$DB_DATA" -w -l "$DB_TMP/server.log" \
-    -o "-c listen_addresses='' -c wal_level=logical -c unix_socket_directories='$DB_SOCK' -c fsync=off -c synchronous_commit=off" \
+    -o "-c listen_addresses='' -c wal_level=logical -c unix_socket_directories='$DB_SOCK' -c fsync=off -c synchronous_commit=off $cron" \
     start >/dev/null) || { cat "$DB_TMP/server.log"; die "the throw-away cluster did not start"; }
 
   export PGHOST="$DB_SOCK" PGUSER="$DB_USER" PGDATABASE=postgres

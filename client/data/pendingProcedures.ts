@@ -3,12 +3,6 @@
 // nothing that would call it (see `isProcedureReady`). Parameters as in the
 // catalogue: a trailing "?" marks one that some calls leave out.
 export const PENDING_PROCEDURES = {
-  // journal
-  activity_feed: ["p_limit"],
-  // hidden and trash
-  list_trash: [],
-  reactivate_owner: ["p_scope"],
-  finalize_renounce: ["p_scope"],
   // search and tags
   search_text: ["p_query", "p_limit"],
   tag_type_counts: [],

@@ -9,6 +9,19 @@ export type Json = string | number | boolean | null | Json[] | { [key: string]: 
  * declared, and the columns of row results with their database types.
  */
 export const GENERATED_PROCEDURES = {
+  activity_feed: {
+    params: ["p_limit?"],
+    returns: "table",
+    columns: {
+      id: "bigint",
+      item_id: "uuid",
+      item_type: "text",
+      item_title: "text",
+      opcode: "text",
+      actor_email: "text",
+      created_at: "timestamp with time zone",
+    },
+  },
   add_belongs_to: {
     params: ["p_item", "p_container"],
     returns: "void",
@@ -71,6 +84,10 @@ export const GENERATED_PROCEDURES = {
   },
   embed_item: {
     params: ["p_item", "p_host"],
+    returns: "void",
+  },
+  finalize_renounce: {
+    params: ["p_scope"],
     returns: "void",
   },
   get_item: {
@@ -331,6 +348,16 @@ export const GENERATED_PROCEDURES = {
       parents: "jsonb",
     },
   },
+  list_trash: {
+    params: [],
+    returns: "table",
+    columns: {
+      id: "uuid",
+      type: "text",
+      title: "text",
+      days_left: "integer",
+    },
+  },
   mark_item_seen: {
     params: ["p_item"],
     returns: "void",
@@ -370,6 +397,10 @@ export const GENERATED_PROCEDURES = {
       key: "text",
       cnt: "bigint",
     },
+  },
+  reactivate_owner: {
+    params: ["p_scope"],
+    returns: "void",
   },
   remove_belongs_to: {
     params: ["p_item", "p_container"],
@@ -419,6 +450,15 @@ export const GENERATED_PROCEDURES = {
 
 /** The answer of each procedure as it arrives in JSON. */
 export interface GeneratedResults {
+  activity_feed: {
+    id: number | null
+    item_id: string | null
+    item_type: string | null
+    item_title: string | null
+    opcode: string | null
+    actor_email: string | null
+    created_at: string | null
+  }[]
   add_belongs_to: undefined
   add_inbound_address: undefined
   admin_usage_stats: {
@@ -450,6 +490,7 @@ export interface GeneratedResults {
   disconnect_items: undefined
   display_name_available: boolean
   embed_item: undefined
+  finalize_renounce: undefined
   get_item: {
     id: string | null
     type: string | null
@@ -629,6 +670,12 @@ export interface GeneratedResults {
     is_orphan: boolean | null
     parents: Json | null
   }[]
+  list_trash: {
+    id: string | null
+    type: string | null
+    title: string | null
+    days_left: number | null
+  }[]
   mark_item_seen: undefined
   my_levels: {
     item_id: string | null
@@ -650,6 +697,7 @@ export interface GeneratedResults {
     key: string | null
     cnt: number | null
   }[]
+  reactivate_owner: undefined
   remove_belongs_to: undefined
   remove_inbound_address: undefined
   renounce_owner: undefined
