@@ -1,22 +1,28 @@
-import type { ReactNode } from "react"
-import { Navigate, type RouteObject } from "react-router"
-import { HiddenPage } from "../items/hidden/HiddenPage"
-import { TrashPage } from "../items/hidden/TrashPage"
-import { ItemPage } from "../items/item/ItemPage"
-import { JournalPage } from "../items/journal/JournalPage"
-import { SearchPage } from "../items/search/SearchPage"
-import { HomePage } from "../items/home/HomePage"
-import { SectionPage } from "../items/home/SectionPage"
-import { TagPage } from "../items/tags/TagPage"
-import { AdminPage } from "../people/profile/AdminPage"
-import { ProfilePage } from "../people/profile/ProfilePage"
-import { SettingsPage } from "../people/profile/SettingsPage"
-import { OfferPreviewPage } from "../people/sharing/OfferPreviewPage"
-import { UserPage } from "../people/users/UserPage"
-import { UsersPage } from "../people/users/UsersPage"
+import { lazy, Suspense, type ReactNode } from "react"
+import { Navigate, Outlet, type RouteObject } from "react-router"
 import { AppLayout } from "./AppLayout"
 import { ErrorScreen } from "./ErrorScreen"
 import { SECTION_ENTRIES } from "./navEntries"
+
+// Every page is a chunk of its own, fetched the first time its address is
+// opened, so the start loads only the shell and the page it lands on. To add
+// a page: one line here in the same form, and one route below.
+const HomePage = lazy(() => import("../items/home/HomePage").then((m) => ({ default: m.HomePage })))
+const SectionPage = lazy(() => import("../items/home/SectionPage").then((m) => ({ default: m.SectionPage })))
+const ItemPage = lazy(() => import("../items/item/ItemPage").then((m) => ({ default: m.ItemPage })))
+const TagPage = lazy(() => import("../items/tags/TagPage").then((m) => ({ default: m.TagPage })))
+const UserPage = lazy(() => import("../people/users/UserPage").then((m) => ({ default: m.UserPage })))
+const OfferPreviewPage = lazy(() =>
+  import("../people/sharing/OfferPreviewPage").then((m) => ({ default: m.OfferPreviewPage })),
+)
+const JournalPage = lazy(() => import("../items/journal/JournalPage").then((m) => ({ default: m.JournalPage })))
+const HiddenPage = lazy(() => import("../items/hidden/HiddenPage").then((m) => ({ default: m.HiddenPage })))
+const TrashPage = lazy(() => import("../items/hidden/TrashPage").then((m) => ({ default: m.TrashPage })))
+const SearchPage = lazy(() => import("../items/search/SearchPage").then((m) => ({ default: m.SearchPage })))
+const UsersPage = lazy(() => import("../people/users/UsersPage").then((m) => ({ default: m.UsersPage })))
+const AdminPage = lazy(() => import("../people/profile/AdminPage").then((m) => ({ default: m.AdminPage })))
+const ProfilePage = lazy(() => import("../people/profile/ProfilePage").then((m) => ({ default: m.ProfilePage })))
+const SettingsPage = lazy(() => import("../people/profile/SettingsPage").then((m) => ({ default: m.SettingsPage })))
 
 /** The pages inside the layout. Unknown and retired addresses are replaced, never stacked. */
 export function pageRoutes(): RouteObject[] {
@@ -40,6 +46,25 @@ export function pageRoutes(): RouteObject[] {
   ]
 }
 
+/**
+ * While a page's chunk is on its way the layout stays drawn around an empty
+ * page area; later navigations keep the previous page until the next is ready.
+ */
+function PageChunks() {
+  return (
+    <Suspense fallback={null}>
+      <Outlet />
+    </Suspense>
+  )
+}
+
 export function appRoutes(layout: ReactNode = <AppLayout />): RouteObject[] {
-  return [{ path: "/", element: layout, errorElement: <ErrorScreen />, children: pageRoutes() }]
+  return [
+    {
+      path: "/",
+      element: layout,
+      errorElement: <ErrorScreen />,
+      children: [{ element: <PageChunks />, children: pageRoutes() }],
+    },
+  ]
 }
