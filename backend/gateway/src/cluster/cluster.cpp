@@ -110,6 +110,13 @@ Result<bool, std::string> Cluster::write_settings() {
       "log_min_error_statement = panic\n"
       "log_parameter_max_length_on_error = 0\n"
       "log_line_prefix = '%m [%p] '\n";
+  // The scheduler that expires the trash, when installed; its jobs run in
+  // background workers, as there is no TCP port to connect back to.
+  if (fs::exists(fs::path(kBin).parent_path() / "lib" / "pg_cron.so"))
+    conf +=
+        "shared_preload_libraries = 'pg_cron'\n"
+        "cron.database_name = 'postgres'\n"
+        "cron.use_background_workers = on\n";
   fs::path file = pg_dir_ / "kelvoria.conf";
   if (!write_file_atomic(file, conf, 0600)) return fail("cannot write " + file.string());
   if (account_) ::chown(file.c_str(), account_->uid, account_->gid);
