@@ -2,7 +2,8 @@
 # Home page bench, run on demand (not part of the tests):
 #   - headless Chromium: navigation to all cards drawn on the home page of an
 #     account with 2,000 items across the sections, beside an empty account's;
-#   - the tree builders over 10,000 rows, beside a plain sort of the same rows.
+#   - the tree builders over 10,000 rows, beside a plain sort of the same rows;
+#   - the brotli size of the client's start, beside its budget (bench/bundle-size.sh alone).
 # It starts a throw-away local backend and builds the client against it.
 # Usage: bench/home-page.sh [runs]   (default 5; figures are medians)
 . "$(dirname "$0")/../scripts/lib.sh"
@@ -12,4 +13,4 @@ cd "$ROOT"
 gateway="${KELVORIA_GATEWAY_BINARY:-$ROOT/build/backend/gateway/kelvoria-backend}"
 [ -x "$gateway" ] || die "$gateway is missing: run scripts/build.sh first"
 step "Home page bench ($BENCH_RUNS runs each)"
-npx vitest run -c bench/vitest.config.ts home-page --silent=false --reporter=dot
+npx vitest run -c bench/vitest.config.ts home-page bundle --silent=false --reporter=dot

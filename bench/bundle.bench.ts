@@ -1,0 +1,29 @@
+// Client bundle bench (run by bench/bundle-size.sh or bench/home-page.sh):
+// a production build's chunks in brotli bytes, beside the budget of the start.
+import path from "node:path"
+import { describe, it } from "vitest"
+import { buildClient } from "../e2e/browser/sessionStack"
+import { ROOT } from "../e2e/browser/harness"
+import { chunkSizes, START_BUDGET } from "./chunks"
+
+const kb = (n: number) => (n / 1024).toFixed(1)
+
+describe("client bundle", () => {
+  it("brotli sizes of the start and of the home page", () => {
+    const out = path.join(ROOT, "build", "bench-bundle")
+    buildClient(out, "http://127.0.0.1:9", "sb_publishable_bench")
+    const s = chunkSizes(out)
+    const row = (label: string, figures: string[]) =>
+      `    ${label.padEnd(44)}${figures.map((f) => f.padStart(14)).join("")}`
+    console.log(
+      [
+        "",
+        "  Client chunks, brotli quality 11 (KiB)",
+        row("", ["budget", "measured"]),
+        row(`start: entry + application (${s.startChunks} chunks)`, [kb(START_BUDGET), kb(s.start)]),
+        row("  of which the entry chunk", ["", kb(s.entry)]),
+        row(`home page adds (${s.homeChunks} chunks)`, ["", kb(s.home)]),
+      ].join("\n"),
+    )
+  }, 600_000)
+})

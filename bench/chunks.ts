@@ -1,0 +1,72 @@
+// Brotli sizes of a client build's chunks as the browser meets them: the
+// entry, what the entry loads before the first frame (the start), and what
+// the home page adds on top.
+import { readdirSync, readFileSync } from "node:fs"
+import path from "node:path"
+import { brotliCompressSync, constants } from "node:zlib"
+
+/** The start stays under this many brotli bytes (the desktop host serves brotli at quality 11). */
+export const START_BUDGET = 250 * 1024
+
+export interface ChunkSizes {
+  entry: number
+  start: number
+  startChunks: number
+  home: number
+  homeChunks: number
+}
+
+function brotli(bytes: Buffer): number {
+  return brotliCompressSync(bytes, {
+    params: { [constants.BROTLI_PARAM_QUALITY]: 11, [constants.BROTLI_PARAM_LGWIN]: 24 },
+  }).length
+}
+
+const STATIC = /import\s*(?:[\w$*{},\s]+from\s*)?["'`]\.\/([\w.-]+\.js)["'`]/g
+const DYNAMIC = /import\(\s*["'`]\.\/([\w.-]+\.js)["'`]\s*\)/g
+
+function imports(code: string, re: RegExp): string[] {
+  return [...code.matchAll(re)].map((m) => m[1])
+}
+
+/** Reads dist/index.html for the entry, then follows the built chunks' imports. */
+export function chunkSizes(dist: string): ChunkSizes {
+  const assets = path.join(dist, "assets")
+  const html = readFileSync(path.join(dist, "index.html"), "utf8")
+  const entry = html.match(/<script type="module"[^>]*src="\/assets\/([^"]+\.js)"/)?.[1]
+  if (!entry) throw new Error(`no module entry in ${dist}/index.html`)
+  const code = new Map<string, string>()
+  const read = (f: string) => {
+    let c = code.get(f)
+    if (c === undefined) code.set(f, (c = readFileSync(path.join(assets, f), "utf8")))
+    return c
+  }
+  const closure = (roots: string[], have: ReadonlySet<string> = new Set()) => {
+    const out = new Set<string>()
+    const todo = roots.filter((f) => !have.has(f))
+    while (todo.length > 0) {
+      const f = todo.pop() as string
+      if (out.has(f) || have.has(f)) continue
+      out.add(f)
+      todo.push(...imports(read(f), STATIC))
+    }
+    return out
+  }
+  const size = (files: Iterable<string>) => {
+    let n = 0
+    for (const f of files) n += brotli(Buffer.from(read(f)))
+    return n
+  }
+  // The entry's own dynamic imports are the application it loads at once;
+  // the pages and editors further down load on demand.
+  const start = closure([entry, ...imports(read(entry), DYNAMIC)])
+  const homeChunk = readdirSync(assets).find((f) => /^HomePage-[\w-]+\.js$/.test(f))
+  const home = homeChunk ? closure([homeChunk], start) : new Set<string>()
+  return {
+    entry: size([entry]),
+    start: size(start),
+    startChunks: start.size,
+    home: size(home),
+    homeChunks: home.size,
+  }
+}
