@@ -3,23 +3,85 @@
 #include <gtk/gtk.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <fstream>
-#include <sstream>
+#include <map>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "gobject_ptr.hpp"
 
 namespace kelvoria::host::gtk {
 
 namespace {
 
-long rss_kib(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+constexpr const char* kChannel = "kelvoriaProbe";
+constexpr guint kGiveUpSeconds = 45;
+
+// Runs in the page from document start. Each mark is posted as "<name> <epoch ms>".
+// A frame is taken as painted once a second animation frame has begun after it.
+// The splash is the boot page's #boot; the sign-in form is the first password field.
+constexpr const char* kPageScript = R"js((() => {
+  const post = (name, t) => {
+    try { window.webkit.messageHandlers.kelvoriaProbe.postMessage(name + ' ' + Math.round(performance.timeOrigin + t)) } catch {}
   }
-  return 0;
+  const twoFrames = (then) => requestAnimationFrame(() => requestAnimationFrame(() => then(performance.now())))
+  let sawBoot = false, signInSeen = false, signInPainted = false, loadPainted = false, done = false
+  const finish = () => {
+    if (done || !loadPainted || (sawBoot && !signInPainted)) return
+    done = true
+    post('done', performance.now())
+  }
+  try {
+    new PerformanceObserver((list) => {
+      for (const e of list.getEntries()) if (e.name === 'first-contentful-paint') post('fcp', e.startTime)
+    }).observe({ type: 'paint', buffered: true })
+  } catch {}
+  let observer = null
+  const look = () => {
+    if (!sawBoot && document.getElementById('boot')) {
+      sawBoot = true
+      twoFrames((t) => post('splash', t))
+    }
+    if (!signInSeen && document.querySelector('input[type=password]')) {
+      signInSeen = true
+      observer.disconnect()
+      twoFrames((t) => { post('sign_in', t); signInPainted = true; finish() })
+    }
+  }
+  observer = new MutationObserver(look)
+  observer.observe(document, { childList: true, subtree: true })
+  addEventListener('load', () => {
+    post('load', performance.now())
+    twoFrames((t) => { post('load_painted', t); loadPainted = true; finish() })
+  })
+})())js";
+
+struct Memory {
+  long rss = 0, pss = 0, anon = 0;  // KiB
+};
+
+Memory memory_of(pid_t pid) {
+  Memory m;
+  std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");
+  for (std::string line; std::getline(in, line);) {
+    const auto field = [&](const char* name, long& into) {
+      const std::string prefix = std::string(name) + ":";
+      if (line.rfind(prefix, 0) == 0) into = std::stol(line.substr(prefix.size()));
+    };
+    field("Rss", m.rss);
+    field("Pss", m.pss);
+    field("Anonymous", m.anon);
+  }
+  return m;
+}
+
+std::string name_of(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
+  std::string name;
+  std::getline(in, name);
+  return name.empty() ? "?" : name;
 }
 
 // The web and network processes are children of this one.
@@ -31,42 +93,82 @@ void descendants(pid_t pid, std::vector<pid_t>& out) {
   }
 }
 
-void report_and_quit(GObject* view, GAsyncResult* result, gpointer) {
-  GError* error = nullptr;
-  if (auto* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error)) {
-    g_object_unref(value);
-  } else {
-    std::fprintf(stderr, "probe: %s\n", error ? error->message : "no result");
-    g_clear_error(&error);
+struct Probe {
+  std::map<std::string, long long> marks;
+  bool reported = false;
+};
+
+Probe& probe() {
+  static Probe p;
+  return p;
+}
+
+void print_mark(const char* label, const char* mark) {
+  const auto& marks = probe().marks;
+  if (const auto it = marks.find(mark); it != marks.end()) std::printf(" %s=%lld", label, it->second);
+}
+
+void report_and_quit() {
+  auto& p = probe();
+  if (p.reported) return;
+  p.reported = true;
+  // The page's first paint: its splash when it has one, else two frames after load.
+  const char* first = p.marks.contains("splash") ? "splash" : "load_painted";
+  std::printf("first_paint_epoch_ms=%lld", p.marks.contains(first) ? p.marks[first] : 0LL);
+  print_mark("fcp_epoch_ms", "fcp");
+  print_mark("load_epoch_ms", "load");
+  print_mark("load_painted_epoch_ms", "load_painted");
+  print_mark("sign_in_epoch_ms", "sign_in");
+
+  std::vector<pid_t> pids{getpid()};
+  descendants(getpid(), pids);
+  Memory total;
+  std::vector<std::pair<pid_t, Memory>> each;
+  for (pid_t pid : pids) {
+    const Memory m = memory_of(pid);
+    total.rss += m.rss;
+    total.pss += m.pss;
+    total.anon += m.anon;
+    each.emplace_back(pid, m);
   }
-  const auto now =
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-          .count();
-  const pid_t self = getpid();
-  std::vector<pid_t> children;
-  descendants(self, children);
-  long total = rss_kib(self);
-  for (pid_t c : children) total += rss_kib(c);
-  std::printf("first_paint_epoch_ms=%lld rss_kib=%ld rss_total_kib=%ld processes=%zu\n", static_cast<long long>(now),
-              rss_kib(self), total, children.size() + 1);
+  std::printf(" rss_kib=%ld rss_total_kib=%ld pss_total_kib=%ld processes=%zu\n", each.front().second.rss, total.rss,
+              total.pss, pids.size());
+  for (const auto& [pid, m] : each) {
+    std::printf("process name=%s rss_kib=%ld pss_kib=%ld anon_kib=%ld\n", name_of(pid).c_str(), m.rss, m.pss, m.anon);
+  }
   std::fflush(stdout);
   gtk_main_quit();
 }
 
-void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
-  if (event != WEBKIT_LOAD_FINISHED) return;
-  g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(on_load_changed), nullptr);
-  // Two animation frames after load: the page has been laid out and painted once.
-  static constexpr const char* kAfterPaint =
-      "await new Promise(r => requestAnimationFrame(() => requestAnimationFrame(() => r(0)))); return 0;";
-  webkit_web_view_call_async_javascript_function(view, kAfterPaint, -1, nullptr, nullptr, nullptr, nullptr,
-                                                 report_and_quit, nullptr);
+void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer) {
+  JSCValue* value = webkit_javascript_result_get_js_value(result);
+  if (!jsc_value_is_string(value)) return;
+  GCharPtr text(jsc_value_to_string(value));
+  char name[32] = {};
+  long long epoch = 0;
+  if (std::sscanf(text.get(), "%31s %lld", name, &epoch) != 2) return;
+  probe().marks.emplace(name, epoch);
+  if (std::string_view(name) == "done") report_and_quit();
+}
+
+gboolean on_give_up(gpointer) {
+  std::fprintf(stderr, "probe: the page did not finish within %u s\n", kGiveUpSeconds);
+  report_and_quit();
+  return G_SOURCE_REMOVE;
 }
 
 }  // namespace
 
 void arm_first_paint_probe(WebKitWebView* view) {
-  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
+  WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
+  const std::string signal = std::string("script-message-received::") + kChannel;
+  g_signal_connect(content, signal.c_str(), G_CALLBACK(on_message), nullptr);
+  webkit_user_content_manager_register_script_message_handler(content, kChannel);
+  WebKitUserScript* script = webkit_user_script_new(kPageScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
+  g_timeout_add_seconds(kGiveUpSeconds, on_give_up, nullptr);
 }
 
 }  // namespace kelvoria::host::gtk
