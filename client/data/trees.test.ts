@@ -137,6 +137,11 @@ describe("buildFolderTree", () => {
       tree: "B(A),C(A)",
     },
     {
+      name: "an id answered as a folder and again as an item still holds what its folder row held",
+      rows: [row("X", "note_folder"), row("n", "note", ["X"]), row("X", "note"), row("m", "note", ["X", "X"])],
+      tree: "X(m,n)",
+    },
+    {
       name: "a null parent list",
       rows: [{ ...row("n", "note"), parents: null }],
       tree: "n",

@@ -91,52 +91,108 @@ function nodesById(rows: readonly TreeRow[]): Map<string, TreeNode> {
 }
 
 /**
- * Hangs rows under their parents in row order, for the parents that `allowed`
- * lets through. The same edge listed twice (a repeated row or parent entry)
- * is taken once, so an item never shows twice in one folder.
+ * The parents each child has been hung under so far. The same edge listed
+ * twice (a repeated row or parent entry) is taken once, so an item never
+ * shows twice in one folder; a child with an entry here is not a root.
  */
-function link(
-  rows: readonly TreeRow[],
-  nodes: Map<string, TreeNode>,
-  allowed: (parent: TreeParent) => boolean,
-): Set<string> {
+type Taken = Map<string, string[]>
+
+function takeEdge(taken: Taken, child: string, parent: string): boolean {
+  const list = taken.get(child)
+  if (!list) taken.set(child, [parent])
+  else if (list.includes(parent)) return false
+  else list.push(parent)
+  return true
+}
+
+/** Hangs rows under their parents in row order, for the parents that `allowed` lets through. */
+function link(rows: readonly TreeRow[], nodes: Map<string, TreeNode>, allowed: (parent: TreeParent) => boolean): Taken {
   const guard = cycleGuard()
-  const taken = new Set<string>()
-  const placed = new Set<string>()
+  const taken: Taken = new Map()
   for (const row of rows) {
     const child = nodes.get(row.id) as TreeNode
     for (const parent of row.parents ?? []) {
       if (!parent || typeof parent.id !== "string" || !allowed(parent)) continue
       const target = nodes.get(parent.id)
       if (!target) continue
-      const edge = `${row.id}\u0000${parent.id}`
-      if (taken.has(edge)) continue
+      if (taken.get(row.id)?.includes(parent.id)) continue
       if (!guard.accept(row.id, parent.id)) continue
-      taken.add(edge)
+      takeEdge(taken, row.id, parent.id)
       target.children.push(child)
-      placed.add(row.id)
     }
   }
-  return placed
+  return taken
 }
 
 const collator = new Intl.Collator("ru")
+const compareTitles = collator.compare
 
 /** Folders first, then by title under Russian collation; no title sorts as empty text. */
 export function compareNodes(a: TreeNode, b: TreeNode): number {
   const fa = isFolderType(a.type)
   const fb = isFolderType(b.type)
   if (fa !== fb) return fa ? -1 : 1
-  return collator.compare(a.title ?? "", b.title ?? "")
+  return compareTitles(a.title ?? "", b.title ?? "")
 }
 
-/** The folder tree of a section: items nested in the folders of the same answer. */
+/** A node with what its place among siblings is decided by, worked out once. */
+interface Slot {
+  node: TreeNode
+  folder: boolean
+  title: string
+  kids: Slot[] | null
+}
+
+function compareSlots(a: Slot, b: Slot): number {
+  if (a.folder !== b.folder) return a.folder ? -1 : 1
+  return a.title === b.title ? 0 : compareTitles(a.title, b.title)
+}
+
+function sortedNodes(slots: Slot[]): TreeNode[] {
+  if (slots.length > 1) slots.sort(compareSlots)
+  const out = new Array<TreeNode>(slots.length)
+  for (let i = 0; i < slots.length; i++) out[i] = slots[i].node
+  return out
+}
+
+/**
+ * The folder tree of a section: items nested in the folders of the same
+ * answer, each list in `compareNodes` order. One pass makes the nodes, one
+ * hangs them, and every list is sorted once with its keys worked out ahead.
+ */
 export function buildFolderTree(rows: readonly TreeRow[]): TreeNode[] {
-  const nodes = nodesById(rows)
-  const folderIds = new Set(rows.filter((r) => isFolderType(r.item_type)).map((r) => r.id))
-  const placed = link(rows, nodes, (p) => folderIds.has(p.id))
-  for (const node of nodes.values()) node.children.sort(compareNodes)
-  return [...nodes.values()].filter((n) => !placed.has(n.id)).sort(compareNodes)
+  const slots = new Map<string, Slot>()
+  // An id is a folder when any of its rows says so; only folders take children.
+  const folders = new Set<string>()
+  for (const row of rows) {
+    const node = makeNode(row)
+    slots.set(row.id, { node, folder: isFolderType(node.type), title: node.title ?? "", kids: null })
+    if (isFolderType(row.item_type)) folders.add(row.id)
+  }
+  const guard = cycleGuard()
+  const taken: Taken = new Map()
+  for (const row of rows) {
+    const parents = row.parents
+    if (!parents || parents.length === 0) continue
+    const child = slots.get(row.id) as Slot
+    // Only folders hold children, so only a folder can close a loop.
+    const mayLoop = folders.has(row.id)
+    for (const parent of parents) {
+      if (!parent || typeof parent.id !== "string" || !folders.has(parent.id)) continue
+      if (mayLoop && taken.get(row.id)?.includes(parent.id)) continue
+      if (mayLoop && !guard.accept(row.id, parent.id)) continue
+      if (!takeEdge(taken, row.id, parent.id)) continue
+      const target = slots.get(parent.id) as Slot
+      if (target.kids) target.kids.push(child)
+      else target.kids = [child]
+    }
+  }
+  const roots: Slot[] = []
+  for (const [id, slot] of slots) {
+    if (slot.kids) slot.node.children = sortedNodes(slot.kids)
+    if (!taken.has(id)) roots.push(slot)
+  }
+  return sortedNodes(roots)
 }
 
 function newestFirst(a: TreeRow, b: TreeRow): number {
@@ -149,8 +205,8 @@ function newestFirst(a: TreeRow, b: TreeRow): number {
 export function buildSameTypeForest(rows: readonly TreeRow[]): TreeNode[] {
   const sorted = [...rows].sort(newestFirst)
   const nodes = nodesById(sorted)
-  const placed = link(sorted, nodes, () => true)
-  return [...nodes.values()].filter((n) => !placed.has(n.id))
+  const taken = link(sorted, nodes, () => true)
+  return [...nodes.values()].filter((n) => !taken.has(n.id))
 }
 
 export interface HostSplit {
