@@ -1,7 +1,8 @@
 // Home page bench (run by bench/home-page.sh, not part of the tests):
-//   1. headless Chromium, time from navigation to every card of the home page
-//      drawn, for an account with 2,000 items across the sections, beside the
-//      same for an empty account;
+//   1. headless Chromium, time from navigation to the shell drawn, the first
+//      card and all cards of the home page settled, for an account with 2,000
+//      items across the sections beside an empty account, right after the
+//      items were created and again after ANALYZE;
 //   2. the tree builders over 10,000 rows, beside a plain sort of the same rows.
 // Figures are medians of several runs, printed side by side.
 import { afterAll, beforeAll, describe, it } from "vitest"
@@ -22,14 +23,6 @@ const ITEMS = 2000
 const TREE_ROWS = 10_000
 
 let stack: SessionStack
-
-beforeAll(async () => {
-  stack = await startSectionsStack("bench-home-dist")
-}, 600_000)
-
-afterAll(async () => {
-  await stack?.close()
-})
 
 function median(xs: number[]): number {
   const s = [...xs].sort((a, b) => a - b)
@@ -89,32 +82,94 @@ function seed(userId: string): number {
   return total
 }
 
-/** Milliseconds from the start of navigation until all twelve cards stand settled (rows, empty text or chip). */
-async function timeHome(state: StoredState): Promise<{ ms: number; rows: number }> {
+interface HomeTimes {
+  /** The application frame (bar, navigation, page area) is drawn. */
+  shell: number
+  /** The first card stands settled. */
+  first: number
+  /** All twelve cards stand settled (rows, empty text or chip). */
+  all: number
+  rows: number
+}
+
+/** Milliseconds from the start of navigation to each step of the home page. */
+async function timeHome(state: StoredState): Promise<HomeTimes> {
   const context = await stack.browser.newContext({ viewport: { width: 1400, height: 900 }, storageState: state })
   const page = await context.newPage()
   await page.goto(`${stack.web.url}/`)
   const handle = await page.waitForFunction(
     () => {
+      type Marks = { shell?: number; first?: number }
+      const w = window as unknown as { __homeMarks?: Marks }
+      const marks = (w.__homeMarks ??= {})
+      const now = performance.now()
+      if (marks.shell === undefined && document.querySelector('[data-testid="app-frame"]')) marks.shell = now
       const cards = [...document.querySelectorAll("[data-section]")]
-      if (cards.length !== 12) return false
-      const settled = cards.every(
+      const settled = cards.filter(
         (c) =>
           !c.querySelector('[role="progressbar"]') &&
           (c.hasAttribute("data-empty") || c.querySelector("[data-row], [data-empty-text]")),
       )
-      return settled ? { ms: performance.now(), rows: document.querySelectorAll("[data-row]").length } : false
+      if (marks.first === undefined && settled.length > 0) marks.first = now
+      if (cards.length !== 12 || settled.length !== 12) return false
+      return {
+        shell: marks.shell ?? now,
+        first: marks.first,
+        all: now,
+        rows: document.querySelectorAll("[data-row]").length,
+      }
     },
     undefined,
     { polling: "raf", timeout: 180_000 },
   )
-  const out = (await handle.jsonValue()) as { ms: number; rows: number }
+  const out = (await handle.jsonValue()) as HomeTimes
   await context.close()
   return out
 }
 
+/** Warm-up once each, then alternate the two accounts so both see the same machine. */
+async function measurePair(a: StoredState, b: StoredState): Promise<[HomeTimes[], HomeTimes[]]> {
+  await timeHome(a)
+  await timeHome(b)
+  const xs: HomeTimes[] = []
+  const ys: HomeTimes[] = []
+  for (let i = 0; i < RUNS; i++) {
+    xs.push(await timeHome(a))
+    ys.push(await timeHome(b))
+  }
+  return [xs, ys]
+}
+
+function pairRows(title: string, empty: HomeTimes[], full: HomeTimes[]): string[] {
+  const med = (xs: HomeTimes[], k: "shell" | "first" | "all") => median(xs.map((x) => x[k]))
+  const fig = (xs: HomeTimes[], k: "shell" | "first" | "all") => med(xs, k).toFixed(0)
+  const ratio = med(full, "all") / med(empty, "all")
+  return [
+    "",
+    `  ${title} (median of ${RUNS}, ms)`,
+    row("", ["empty account", "full account"]),
+    row("shell drawn", [fig(empty, "shell"), fig(full, "shell")]),
+    row("first card settled", [fig(empty, "first"), fig(full, "first")]),
+    row(`all cards settled (${full[0]?.rows ?? 0} rows drawn)`, [fig(empty, "all"), fig(full, "all")]),
+    row("all cards settled, spread (min..max)", [
+      `${Math.min(...empty.map((x) => x.all)).toFixed(0)}..${Math.max(...empty.map((x) => x.all)).toFixed(0)}`,
+      `${Math.min(...full.map((x) => x.all)).toFixed(0)}..${Math.max(...full.map((x) => x.all)).toFixed(0)}`,
+    ]),
+    row("full / empty, all cards settled (goal 1.30)", ["", ratio.toFixed(2)]),
+  ]
+}
+
 describe("home page", () => {
-  it(`${ITEMS} items across the sections, beside an empty account`, async () => {
+  // Only the browser part needs the backend; the tree builders run without it.
+  beforeAll(async () => {
+    stack = await startSectionsStack("bench-home-dist")
+  }, 600_000)
+
+  afterAll(async () => {
+    await stack?.close()
+  })
+
+  it(`${ITEMS} items across the sections, beside an empty account, before and after ANALYZE`, async () => {
     const emptyOne: Account = { email: "bench-empty@bench.test", name: "Bench Empty", password: "Bench-pass-1" }
     const fullOne: Account = { email: "bench-full@bench.test", name: "Bench Full", password: "Bench-pass-2" }
     await approvedAccount(stack.gateway, emptyOne)
@@ -122,31 +177,14 @@ describe("home page", () => {
     const emptyState = await signedInState(stack, emptyOne)
     const fullState = await signedInState(stack, fullOne)
 
-    // one warm-up each, then alternate so both see the same machine
-    await timeHome(emptyState)
-    await timeHome(fullState)
-    const empty: number[] = []
-    const full: number[] = []
-    let rows = 0
-    for (let i = 0; i < RUNS; i++) {
-      empty.push((await timeHome(emptyState)).ms)
-      const f = await timeHome(fullState)
-      full.push(f.ms)
-      rows = f.rows
-    }
+    // As a user meets it right after creating many items: statistics not yet caught up.
+    const [fresh0, fresh1] = await measurePair(emptyState, fullState)
+    runSql(stack.gateway, "analyze")
+    const [analysed0, analysed1] = await measurePair(emptyState, fullState)
     console.log(
       [
-        "",
-        `  Home page, navigation to all cards drawn (median of ${RUNS}, ms)`,
-        row("", ["baseline", "measured"]),
-        row(`empty account vs ${seeded} items (${rows} rows drawn)`, [
-          median(empty).toFixed(0),
-          median(full).toFixed(0),
-        ]),
-        row("spread (min..max)", [
-          `${Math.min(...empty).toFixed(0)}..${Math.max(...empty).toFixed(0)}`,
-          `${Math.min(...full).toFixed(0)}..${Math.max(...full).toFixed(0)}`,
-        ]),
+        ...pairRows(`Home page, right after creating ${seeded} items`, fresh0, fresh1),
+        ...pairRows("Home page, after ANALYZE", analysed0, analysed1),
       ].join("\n"),
     )
   }, 1_800_000)
@@ -185,14 +223,24 @@ function treeRows(n: number): TreeRow[] {
   return rows
 }
 
-function timeIt(fn: () => void): number {
-  const times: number[] = []
-  for (let i = 0; i < RUNS + 1; i++) {
-    const t0 = performance.now()
-    fn()
-    times.push(performance.now() - t0)
+/** Tree runs are cheap: take more of them than the browser runs. */
+const TREE_RUNS = Math.max(RUNS, 15)
+
+/**
+ * Medians of each function's times, run in turns (one of each per round, a
+ * first round discarded) so that a busy moment of the machine falls on all
+ * of them alike.
+ */
+function timeInTurns(fns: (() => void)[]): number[] {
+  const times: number[][] = fns.map(() => [])
+  for (let round = 0; round < TREE_RUNS + 1; round++) {
+    fns.forEach((fn, i) => {
+      const t0 = performance.now()
+      fn()
+      if (round > 0) times[i].push(performance.now() - t0)
+    })
   }
-  return median(times.slice(1))
+  return times.map(median)
 }
 
 describe("tree builders", () => {
@@ -204,19 +252,19 @@ describe("tree builders", () => {
       parents: (r.parents ?? []).map((p) => ({ ...p, type: "project" })),
     }))
     const collator = new Intl.Collator("ru")
-    const plain = timeIt(() => {
-      ;[...rows].sort((a, b) => collator.compare(a.title ?? "", b.title ?? ""))
-    })
-    const folder = timeIt(() => void buildFolderTree(rows))
-    const forest = timeIt(() => void buildSameTypeForest(forestRows))
     const tree = buildFolderTree(rows)
-    const resort = timeIt(() => void flattenTree(sortTree(tree, nodeComparator("created", "desc"))))
+    const [plain, folder, forest, resort] = timeInTurns([
+      () => void [...rows].sort((a, b) => collator.compare(a.title ?? "", b.title ?? "")),
+      () => void buildFolderTree(rows),
+      () => void buildSameTypeForest(forestRows),
+      () => void flattenTree(sortTree(tree, nodeComparator("created", "desc"))),
+    ])
     console.log(
       [
         "",
-        `  Tree builders over ${TREE_ROWS} rows (median of ${RUNS}, ms)`,
+        `  Tree builders over ${TREE_ROWS} rows (median of ${TREE_RUNS}, ms)`,
         row("", ["plain sort", "measured"]),
-        row("buildFolderTree", [plain.toFixed(1), folder.toFixed(1)]),
+        row(`buildFolderTree (goal ${(1.2 * plain).toFixed(1)}, 1.2x)`, [plain.toFixed(1), folder.toFixed(1)]),
         row("buildSameTypeForest", [plain.toFixed(1), forest.toFixed(1)]),
         row("card sort by date + flatten", [plain.toFixed(1), resort.toFixed(1)]),
       ].join("\n"),
