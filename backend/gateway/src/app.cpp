@@ -72,7 +72,7 @@ http::Response dispatch(AppContext& app, const http::Request& req) {
     return res;
   }
   if (starts_with(path, "/rest/v1/")) {
-    auto caller = auth::identify(req, app.keys, now_seconds());
+    auto caller = auth::identify(req, app.keys, now_seconds(), &app.tokens);
     if (!caller) return rest_identity_error(caller.error());
     return rest::handle(app, req, path.substr(9), *caller);
   }
@@ -233,7 +233,8 @@ int run(const Config& config) {
                                           *secret);
   write_file_atomic(config.data_dir / "anon-key.txt", anon_key + "\n", 0644);
 
-  AppContext app{config, {config.publishable_key, *secret}, pool, schema, mailer, auth_service};
+  auth::TokenCache tokens;
+  AppContext app{config, {config.publishable_key, *secret}, pool, schema, mailer, auth_service, tokens};
   boost::asio::thread_pool workers(static_cast<size_t>(config.workers));
   http::Server server(io, workers, [&app](const http::Request& req) { return route(app, req); });
   if (auto err = server.listen(config.host, config.port); !err.empty()) {

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "auth/identity.hpp"
+#include "auth/token_cache.hpp"
 #include "auth/users.hpp"
 #include "config.hpp"
 #include "mail/outbox.hpp"
@@ -19,6 +20,7 @@ struct AppContext {
   rest::SchemaCache& schema;
   mail::Mailer& mailer;
   auth::AuthService& auth;
+  auth::TokenCache& tokens;
 };
 
 }  // namespace kelvoria::gateway

@@ -109,18 +109,45 @@ TEST(Identity, DecidesRoleFromKeyAndToken) {
       {"role postgres", pk.c_str(), "Bearer " + postgres_token, false, R::anon, E::bad_role},
       {"authenticated without sub", pk.c_str(), "Bearer " + no_sub, false, R::anon, E::invalid_token},
   };
-  for (const auto& c : cases) {
-    http::Request req;
-    if (c.apikey) req.headers.emplace_back("apikey", c.apikey);
-    if (!c.authorization.empty()) req.headers.emplace_back("authorization", c.authorization);
-    auto r = auth::identify(req, keys, kNow);
-    ASSERT_EQ(r.ok(), c.ok) << c.name;
-    if (c.ok) {
-      EXPECT_EQ(r->role, c.role) << c.name;
-    } else {
-      EXPECT_EQ(r.error(), c.error) << c.name;
+  // Without a cache, then twice through one cache: tokens it has seen must
+  // get the same answers as on first sight.
+  auth::TokenCache cache;
+  for (auth::TokenCache* with : {static_cast<auth::TokenCache*>(nullptr), &cache, &cache}) {
+    for (const auto& c : cases) {
+      http::Request req;
+      if (c.apikey) req.headers.emplace_back("apikey", c.apikey);
+      if (!c.authorization.empty()) req.headers.emplace_back("authorization", c.authorization);
+      auto r = auth::identify(req, keys, kNow, with);
+      std::string name = std::string(c.name) + (with ? " (cache)" : "");
+      ASSERT_EQ(r.ok(), c.ok) << name;
+      if (c.ok) {
+        EXPECT_EQ(r->role, c.role) << name;
+      } else {
+        EXPECT_EQ(r.error(), c.error) << name;
+      }
     }
   }
+}
+
+TEST(Identity, ClaimsTextIsWhatSqlReads) {
+  auth::KeySet keys{"sb_publishable_test", kSecret};
+  json claims = {{"sub", "u1"}, {"role", "authenticated"}, {"exp", kNow + 60}, {"email", "a@b.c"}};
+  auto token = auth::sign_hs256(claims, kSecret);
+  auth::TokenCache cache;
+  for (int round = 0; round < 2; ++round) {
+    http::Request req;
+    req.headers.emplace_back("apikey", keys.publishable_key);
+    req.headers.emplace_back("authorization", "Bearer " + token);
+    auto r = auth::identify(req, keys, kNow, &cache);
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(json::parse(r->claims_text()), claims);
+    EXPECT_EQ(r->sub, "u1");
+  }
+  http::Request key_only;
+  key_only.headers.emplace_back("apikey", keys.publishable_key);
+  auto anon = auth::identify(key_only, keys, kNow, &cache);
+  ASSERT_TRUE(anon.ok());
+  EXPECT_EQ(json::parse(anon->claims_text()), json({{"role", "anon"}}));
 }
 
 TEST(Identity, EmptyPublishableKeyNeverMatches) {

@@ -29,7 +29,22 @@ std::optional<Role> role_from(const nlohmann::json& claims) {
 bool is_key(const std::string& text, const KeySet& keys) {
   return !keys.publishable_key.empty() && crypto::constant_time_equal(text, keys.publishable_key);
 }
+
+Result<std::shared_ptr<const VerifiedToken>, JwtError> verify(std::string_view token, const KeySet& keys,
+                                                              std::int64_t now, TokenCache* cache) {
+  return cache ? cache->verify(token, keys.jwt_secret, now) : verify_token(token, keys.jwt_secret, now);
+}
 }  // namespace
+
+std::string_view Caller::claims_text() const {
+  if (token) return token->claims_text;
+  switch (role) {
+    case Role::anon: return R"({"role":"anon"})";
+    case Role::authenticated: return R"({"role":"authenticated"})";
+    case Role::service_role: return R"({"role":"service_role"})";
+  }
+  return R"({"role":"anon"})";
+}
 
 std::string bearer_token(const http::Request& req) {
   const std::string* h = req.header("authorization");
@@ -39,21 +54,21 @@ std::string bearer_token(const http::Request& req) {
   return std::string(trim(v.substr(7)));
 }
 
-Result<Caller, IdentityError> identify(const http::Request& req, const KeySet& keys, std::int64_t now) {
+Result<Caller, IdentityError> identify(const http::Request& req, const KeySet& keys, std::int64_t now,
+                                       TokenCache* cache) {
   const std::string* apikey = req.header("apikey");
   if (!apikey || apikey->empty()) return fail(IdentityError::no_api_key);
   Caller key_caller;
   if (is_key(*apikey, keys)) {
     key_caller.role = Role::anon;
   } else {
-    auto claims = verify_hs256(*apikey, keys.jwt_secret, now);
-    if (!claims) return fail(IdentityError::invalid_api_key);
-    auto role = role_from(*claims);
+    auto key = verify(*apikey, keys, now, cache);
+    if (!key) return fail(IdentityError::invalid_api_key);
+    auto role = role_from((*key)->claims);
     // A user's token is not an API key.
     if (!role || *role == Role::authenticated) return fail(IdentityError::invalid_api_key);
     key_caller.role = *role;
   }
-  key_caller.claims = {{"role", role_name(key_caller.role)}};
 
   const std::string* authz = req.header("authorization");
   if (!authz) return key_caller;
@@ -61,24 +76,25 @@ Result<Caller, IdentityError> identify(const http::Request& req, const KeySet& k
   if (token.empty()) return fail(IdentityError::invalid_token);
   if (is_key(token, keys) || token == *apikey) return key_caller;
 
-  auto claims = verify_hs256(token, keys.jwt_secret, now);
-  if (!claims) {
-    return fail(claims.error() == JwtError::expired ? IdentityError::expired_token : IdentityError::invalid_token);
+  auto verified = verify(token, keys, now, cache);
+  if (!verified) {
+    return fail(verified.error() == JwtError::expired ? IdentityError::expired_token : IdentityError::invalid_token);
   }
-  auto role = role_from(*claims);
+  const nlohmann::json& claims = (*verified)->claims;
+  auto role = role_from(claims);
   if (!role) return fail(IdentityError::bad_role);
   Caller c;
   c.role = *role;
-  c.claims = std::move(*claims);
   if (c.role == Role::authenticated) {
-    auto sub = c.claims.find("sub");
-    if (sub == c.claims.end() || !sub->is_string() || sub->get_ref<const std::string&>().empty())
+    auto sub = claims.find("sub");
+    if (sub == claims.end() || !sub->is_string() || sub->get_ref<const std::string&>().empty())
       return fail(IdentityError::invalid_token);
     c.sub = sub->get<std::string>();
-    auto sid = c.claims.find("session_id");
-    if (sid != c.claims.end() && sid->is_string()) c.session_id = sid->get<std::string>();
+    auto sid = claims.find("session_id");
+    if (sid != claims.end() && sid->is_string()) c.session_id = sid->get<std::string>();
     c.has_user_token = true;
   }
+  c.token = std::move(*verified);
   return c;
 }
 

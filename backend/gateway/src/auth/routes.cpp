@@ -90,7 +90,7 @@ http::Response handle(AppContext& app, const http::Request& req, std::string_vie
     return redirect(with_fragment(target, session_fragment(v->session, v->type)));
   }
 
-  auto caller = identify(req, app.keys, now_seconds());
+  auto caller = identify(req, app.keys, now_seconds(), &app.tokens);
   if (!caller && (caller.error() == IdentityError::no_api_key || caller.error() == IdentityError::invalid_api_key)) {
     bool missing = caller.error() == IdentityError::no_api_key;
     json body = {{"code", missing ? "no_api_key" : "invalid_api_key"},

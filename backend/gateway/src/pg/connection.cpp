@@ -75,7 +75,26 @@ bool Connection::healthy() const { return PQstatus(conn_) == CONNECTION_OK; }
 
 bool Connection::reset() {
   PQreset(conn_);
+  prepared_.clear();  // a new session has none
   return healthy();
+}
+
+Connection::Prepared Connection::prepared(const std::string& sql, std::uint64_t catalogue) {
+  if (catalogue != catalogue_ || prepared_.size() >= kMaxPrepared) {
+    forget_prepared();
+    catalogue_ = catalogue;
+  }
+  auto it = prepared_.find(sql);
+  if (it != prepared_.end()) return {&it->second, {}};
+  return {nullptr, "k" + std::to_string(++next_name_)};
+}
+
+void Connection::remember(const std::string& sql, std::string name) { prepared_.emplace(sql, std::move(name)); }
+
+void Connection::forget_prepared() {
+  if (prepared_.empty()) return;
+  prepared_.clear();
+  if (PQpipelineStatus(conn_) == PQ_PIPELINE_OFF) PQclear(PQexec(conn_, "deallocate all"));
 }
 
 }  // namespace kelvoria::gateway::pg

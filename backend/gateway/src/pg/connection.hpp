@@ -1,10 +1,12 @@
 #pragma once
 #include <libpq-fe.h>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "kelvoria/result.hpp"
@@ -59,8 +61,23 @@ class Connection {
   bool reset();
   PGconn* raw() { return conn_; }
 
+  // Statements prepared on this connection, by SQL text, so a statement sent
+  // again skips the server's parse and plan. Bounded: when full, or when the
+  // catalogue they were planned against has been reloaded, all are dropped.
+  struct Prepared {
+    const std::string* name;  // null: not prepared yet
+    std::string new_name;     // the name to prepare it under
+  };
+  Prepared prepared(const std::string& sql, std::uint64_t catalogue);
+  void remember(const std::string& sql, std::string name);
+  void forget_prepared();
+  static constexpr size_t kMaxPrepared = 64;
+
  private:
   PGconn* conn_;
+  std::unordered_map<std::string, std::string> prepared_;
+  std::uint64_t catalogue_ = 0;
+  std::uint64_t next_name_ = 0;
 };
 
 }  // namespace kelvoria::gateway::pg

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "pg/connection.hpp"
@@ -16,9 +17,19 @@ struct RequestContext {
   bool read_only = false;  // GET requests: the transaction may not write
 };
 
+// Whether the request's own statement stays prepared on the connection (worth
+// it for statements that repeat, such as function calls), and the catalogue
+// version that the connection's prepared statements belong to: after a
+// reload they are dropped and prepared again.
+struct Reuse {
+  bool keep_prepared = false;
+  std::uint64_t catalogue = 0;
+};
+
 // begin; switch role and claims; the one statement; commit. Sent as one
-// pipeline, so a request costs a single round trip to the server.
+// pipeline, so a request costs a single round trip to the server. The fixed
+// statements are always prepared.
 Result<PgResult, PgError> run_in_request_tx(Connection& conn, const RequestContext& ctx, const std::string& sql,
-                                            const Params& params);
+                                            const Params& params, Reuse reuse = {});
 
 }  // namespace kelvoria::gateway::pg

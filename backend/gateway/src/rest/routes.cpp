@@ -93,14 +93,15 @@ Result<std::string, RestError> single_of(const std::string& array_text, long lon
 }
 
 pg::RequestContext context_for(const auth::Caller& caller, const http::Request& req) {
-  return {auth::role_name(caller.role), caller.claims.dump(), caller.sub, req.method, req.path, req.method == "GET"};
+  return {auth::role_name(caller.role), std::string(caller.claims_text()), caller.sub, req.method, req.path,
+          req.method == "GET"};
 }
 
 Result<pg::PgResult, RestError> run(AppContext& app, const auth::Caller& caller, const http::Request& req,
-                                    const std::string& sql, const pg::Params& params) {
+                                    const std::string& sql, const pg::Params& params, bool keep_prepared) {
   auto lease = app.pool.acquire(std::chrono::seconds(15));
   if (!lease) return fail(from_pg(lease.error(), caller.role == auth::Role::anon));
-  auto r = pg::run_in_request_tx(**lease, context_for(caller, req), sql, params);
+  auto r = pg::run_in_request_tx(**lease, context_for(caller, req), sql, params, {keep_prepared, app.schema.version()});
   if (!r) return fail(from_pg(r.error(), caller.role == auth::Role::anon));
   if (r->rows() != 1) return fail(make(500, "PGRST000", "unexpected result shape"));
   return std::move(*r);
@@ -138,7 +139,9 @@ http::Response call_function(AppContext& app, const http::Request& req, const st
     return to_response(make(405, "PGRST101", "Cannot call a volatile function with GET; use POST"));
 
   auto q = build_call(f, keys, args.dump(), shape.strip_nulls);
-  auto r = run(app, caller, req, q.sql, q.params);
+  // A call's text depends only on the function and the argument names, so
+  // it repeats and is worth keeping prepared.
+  auto r = run(app, caller, req, q.sql, q.params, true);
   if (!r) return to_response(r.error());
   if (f.returns == ReturnKind::none) return json_answer(200, "null", false);
   std::string body(r->get(0, 0));
@@ -163,7 +166,8 @@ http::Response read_table(AppContext& app, const http::Request& req, const std::
   bool exact = count_exact(req);
   auto built = build_read(*table, *query, exact, shape.strip_nulls);
   if (!built) return to_response(built.error());
-  auto r = run(app, caller, req, built->sql, built->params);
+  // Reads vary with every filter; planning them for their values is better.
+  auto r = run(app, caller, req, built->sql, built->params, false);
   if (!r) return to_response(r.error());
 
   long long rows = parse_int(r->get(0, 1)).value_or(0);

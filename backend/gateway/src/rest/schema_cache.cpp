@@ -110,6 +110,7 @@ bool SchemaCache::reload() {
   std::unique_lock lock(mutex_);
   tables_ = std::move(new_tables);
   functions_ = std::move(new_functions);
+  version_.fetch_add(1, std::memory_order_acq_rel);
   return true;
 }
 

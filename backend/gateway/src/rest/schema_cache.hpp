@@ -1,5 +1,7 @@
 #pragma once
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -22,6 +24,8 @@ class SchemaCache {
   std::vector<FunctionInfo> functions(const std::string& name);
   // Reloads unless the last reload was less than a second ago.
   bool refresh();
+  // Changes with every reload; statements prepared before it may be stale.
+  std::uint64_t version() const { return version_.load(std::memory_order_acquire); }
 
  private:
   pg::Pool& pool_;
@@ -30,6 +34,7 @@ class SchemaCache {
   std::map<std::string, std::vector<FunctionInfo>> functions_;
   std::mutex reload_mutex_;
   std::chrono::steady_clock::time_point last_reload_{};
+  std::atomic<std::uint64_t> version_{0};
 };
 
 }  // namespace kelvoria::gateway::rest
