@@ -71,6 +71,7 @@ export interface QueryKeyArgs {
   navBadges: []
   activityFeed: []
   hidden: []
+  hiddenList: []
   hidePreview: [id: string]
   trash: []
   hiddenOffers: []

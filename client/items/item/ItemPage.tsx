@@ -19,6 +19,7 @@ import { useHeader, type Crumb } from "../../shell/HeaderProvider"
 import { HideDialog } from "../hidden/HideDialog"
 import { useHiddenSet } from "../hidden/hiddenSet"
 import { TrashDialog } from "../hidden/TrashDialog"
+import { TrashedOrNotFound } from "../hidden/TrashedItem"
 import { hostCountsQuery } from "../sections/hostCounts"
 import { isProcedureReady } from "../../data/pendingProcedures"
 import { itemTypeOf } from "../registry"
@@ -246,7 +247,7 @@ function ItemPageFor({ id }: { id: string }) {
       </Box>
     )
   }
-  if (!item.data) return <NotFound />
+  if (!item.data) return <TrashedOrNotFound id={id} notFound={<NotFound />} />
   return (
     <ItemView
       item={item.data}
