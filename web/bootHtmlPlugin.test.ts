@@ -4,7 +4,7 @@
 import { readFileSync } from "node:fs"
 import path from "node:path"
 import { describe, expect, it } from "vitest"
-import { RELOAD_GUARD_SCRIPT, THEME_SCRIPT, fontTags } from "./bootHtmlPlugin"
+import { FIRST_FRAME_LATEST_MS, RELOAD_GUARD_SCRIPT, THEME_SCRIPT, deferHeadAssets, fontTags } from "./bootHtmlPlugin"
 import { ARROW_ARCS, MONOGRAM, SPINNER_ARROWHEADS, SPINNER_VIEW_BOX } from "../client/components/brandDrawing"
 
 const SOURCE = readFileSync(path.resolve(__dirname, "index.html"), "utf8")
@@ -154,5 +154,77 @@ describe("font tags", () => {
         .split("\n")
         .map((l) => l.trim()),
     ).toEqual(tags)
+  })
+})
+
+describe("built page: client files deferred past the splash's first frame", () => {
+  // The head as the bundler leaves it, with a web-font service.
+  const BUILT = `<!doctype html>
+<html lang="ru">
+  <head>
+    <link rel="icon" type="image/svg+xml" href="/icon.svg?v=indigo5" />
+    <link rel="manifest" href="/manifest.webmanifest" />
+    <script>document.title = "x"</script>
+    <link rel="preconnect" href="https://files.example" crossorigin />
+    <link rel="stylesheet" href="https://style.example/css2?family=Inter&amp;display=swap" />
+    <script type="module" crossorigin src="/assets/index-A1.js"></script>
+    <link rel="modulepreload" crossorigin href="/assets/runtime-B2.js">
+    <link rel="stylesheet" crossorigin href="/assets/index-C3.css">
+  </head>
+  <body>
+    <div id="root"><div id="boot"></div></div>
+  </body>
+</html>`
+
+  /** Runs the page's inline starter on a window whose frame and timers run at once. */
+  function start(html: string): Element[] {
+    const page = new DOMParser().parseFromString(html, "text/html")
+    const doc = document.implementation.createHTMLDocument("boot")
+    const timeouts: number[] = []
+    const win = {
+      document: doc,
+      requestAnimationFrame: (cb: () => void) => cb(),
+      setTimeout: (cb: () => void, ms: number) => {
+        timeouts.push(ms)
+        cb()
+      },
+    }
+    const scripts = [...page.body.querySelectorAll("script")]
+    expect(scripts).toHaveLength(1)
+    runInline(scripts[0].textContent ?? "", win, doc)
+    expect(timeouts).toContain(FIRST_FRAME_LATEST_MS)
+    return [...doc.head.querySelectorAll("link, script")]
+  }
+
+  it("leaves nothing in the head that holds the first paint, and keeps the rest", () => {
+    const head = deferHeadAssets(BUILT).split("</head>")[0]
+    expect(head).not.toMatch(/rel="stylesheet"|rel="modulepreload"|type="module"/)
+    for (const kept of ['href="/icon.svg?v=indigo5"', 'rel="manifest"', 'document.title = "x"', 'rel="preconnect"']) {
+      expect(head).toContain(kept)
+    }
+  })
+
+  it("adds style sheets, then preloads, then the module, with their attributes", () => {
+    const added = start(deferHeadAssets(BUILT)).map((el) => [
+      el.tagName.toLowerCase(),
+      Object.fromEntries([...el.attributes].map((a) => [a.name, a.value])),
+    ])
+    expect(added).toEqual([
+      ["link", { rel: "stylesheet", href: "https://style.example/css2?family=Inter&display=swap" }],
+      ["link", { rel: "stylesheet", crossorigin: "", href: "/assets/index-C3.css" }],
+      ["link", { rel: "modulepreload", crossorigin: "", href: "/assets/runtime-B2.js" }],
+      ["script", { type: "module", crossorigin: "", src: "/assets/index-A1.js" }],
+    ])
+  })
+
+  it("cannot be cut short by an address that holds a closing script tag", () => {
+    const tricky = BUILT.replace("/assets/index-A1.js", "/assets/a</script><b>.js")
+    const script = start(deferHeadAssets(tricky)).find((el) => el.tagName === "SCRIPT")
+    expect(script?.getAttribute("src")).toBe("/assets/a</script><b>.js")
+  })
+
+  it("leaves a page without client files as it is", () => {
+    const plain = BUILT.replace(/ {4}<(script type="module"|link rel="(stylesheet|modulepreload)")[^\n]*\n/g, "")
+    expect(deferHeadAssets(plain)).toBe(plain)
   })
 })

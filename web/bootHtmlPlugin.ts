@@ -7,6 +7,7 @@ import { readFileSync } from "node:fs"
 import path from "node:path"
 import { minifySync, type Plugin } from "vite"
 import { paintBootTheme } from "../client/boot/themeScript.ts"
+import { startAfterFirstFrame, type DeferredTag } from "../client/boot/deferredStart.ts"
 import { installReloadGuard, shouldReloadForAssetError } from "../client/boot/reloadGuard.ts"
 
 export interface FontSettings {
@@ -31,6 +32,55 @@ export const RELOAD_GUARD_SCRIPT = inlineCall(installReloadGuard, [
   "window",
   `(${shouldReloadForAssetError.toString()})`,
 ])
+
+/** How long the boot page waits at most for its first frame before loading the client anyway. */
+export const FIRST_FRAME_LATEST_MS = 3000
+
+const ENTITIES: Record<string, string> = { "&amp;": "&", "&quot;": '"', "&#39;": "'", "&lt;": "<", "&gt;": ">" }
+
+function attributesOf(text: string): Record<string, string> {
+  const out: Record<string, string> = {}
+  for (const m of text.matchAll(/([^\s=/]+)(?:\s*=\s*(?:"([^"]*)"|'([^']*)'|([^\s"'>]+)))?/g)) {
+    const raw = m[2] ?? m[3] ?? m[4] ?? ""
+    out[m[1].toLowerCase()] = raw.replace(/&(?:amp|quot|#39|lt|gt);/g, (e) => ENTITIES[e])
+  }
+  return out
+}
+
+/**
+ * Takes the module scripts, module preloads and style sheets out of the built
+ * page's head and has them added by an inline script at the end of the body,
+ * after the splash's first frame (see client/boot/deferredStart.ts).
+ */
+export function deferHeadAssets(html: string): string {
+  const headEnd = html.indexOf("</head>")
+  const bodyEnd = html.lastIndexOf("</body>")
+  if (headEnd < 0 || bodyEnd < headEnd) throw new Error("boot page without head and body")
+  const tags: DeferredTag[] = []
+  const head = html
+    .slice(0, headEnd)
+    .replace(
+      /[ \t]*<(script|link)\b((?:[^>"']|"[^"]*"|'[^']*')*?)\/?>(?:\s*<\/script>)?[ \t]*\n?/g,
+      (whole, name: string, attrs: string) => {
+        const a = attributesOf(attrs)
+        const moved =
+          name === "script"
+            ? a.type === "module" && a.src !== undefined
+            : a.rel === "stylesheet" || a.rel === "modulepreload"
+        if (!moved) return whole
+        tags.push([name as DeferredTag[0], a])
+        return ""
+      },
+    )
+  if (tags.length === 0) return html
+  // Style sheets first: the client's first render must find them applied.
+  const rank = ([name, a]: DeferredTag) => (name === "script" ? 2 : a.rel === "stylesheet" ? 0 : 1)
+  tags.sort((x, y) => rank(x) - rank(y))
+  const code = inlineCall(startAfterFirstFrame, ["window", JSON.stringify(tags), String(FIRST_FRAME_LATEST_MS)])
+  // Inside a script element "</" could end it early; in a string "<\/" is the same text.
+  const script = `<script>${code.replace(/<\//g, "<\\/")}</script>\n  `
+  return head + html.slice(headEnd, bodyEnd) + script + html.slice(bodyEnd)
+}
 
 const hash8 = (data: Buffer | string) => createHash("sha256").update(data).digest("hex").slice(0, 8)
 
@@ -130,7 +180,9 @@ export function bootHtml(font: FontSettings, fontDir: string): Plugin[] {
         const tags = fontTags(font, font.cssUrl === "" ? getHosted().css.fileName : "")
         const replaced = html.replace("<!-- boot:font -->", tags)
         if (replaced.includes("<!-- boot:")) throw new Error("boot page placeholder left unfilled")
-        return replaced
+        // The dev server's page keeps its scripts where they are: its own client
+        // script must run first.
+        return building ? deferHeadAssets(replaced) : replaced
       },
     },
   }

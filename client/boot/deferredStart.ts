@@ -1,0 +1,43 @@
+// Runs inline at the end of the boot page's body, so it must be self-contained:
+// the build inlines this function's own source text.
+//
+// The page's module script and style sheets are not in its head: a parsed
+// module that arrives before the first frame runs first and holds the splash
+// back, and a style sheet in the head holds every paint until it loads. They
+// are added here once the splash's frame has gone out.
+
+/** One element to add: its tag name and attributes, in the order the build wrote them. */
+export type DeferredTag = [name: "script" | "link", attributes: Record<string, string>]
+
+interface StartWindow {
+  document: Document
+  requestAnimationFrame?: (callback: () => void) => unknown
+  setTimeout: (callback: () => void, ms: number) => unknown
+}
+
+/**
+ * Adds `tags` to the head after the next frame has been painted. A hidden page
+ * paints no frames (a background tab), so it starts at once; `latestMs` bounds
+ * the wait where frames never come.
+ */
+export function startAfterFirstFrame(win: StartWindow, tags: DeferredTag[], latestMs: number): void {
+  const doc = win.document
+  let started = false
+  const start = () => {
+    if (started) return
+    started = true
+    for (const [name, attributes] of tags) {
+      const el = doc.createElement(name)
+      for (const key of Object.keys(attributes)) el.setAttribute(key, attributes[key])
+      doc.head.appendChild(el)
+    }
+  }
+  if (doc.visibilityState === "hidden" || typeof win.requestAnimationFrame !== "function") {
+    start()
+    return
+  }
+  // A callback of the frame runs before that frame is painted; a task queued
+  // from it runs after.
+  win.requestAnimationFrame(() => win.setTimeout(start, 0))
+  win.setTimeout(start, latestMs)
+}
