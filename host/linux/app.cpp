@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -62,12 +63,17 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   static const AssetTable empty;
   const AssetTable& assets = app.config->assets ? *app.config->assets : empty;
-  const Response response = respond(assets, uri ? uri : "", app.config->origin());
+  Response response = respond(assets, uri ? uri : "", app.config->origin());
 
-  GBytes* bytes = g_bytes_new(response.body.data(), response.body.size());
+  // The stream takes the decompressed body itself rather than a copy of it.
+  auto body = std::make_unique<std::string>(std::move(response.body));
+  const auto size = static_cast<gint64>(body->size());
+  GBytes* bytes = g_bytes_new_with_free_func(
+      body->data(), body->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, body.get());
+  body.release();
   auto stream = adopt(g_memory_input_stream_new_from_bytes(bytes));
   g_bytes_unref(bytes);
-  auto reply = adopt(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(response.body.size())));
+  auto reply = adopt(webkit_uri_scheme_response_new(stream.get(), size));
   webkit_uri_scheme_response_set_status(reply.get(), static_cast<guint>(response.status),
                                         reason_phrase(response.status));
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
@@ -220,6 +226,9 @@ void create_context(App& app) {
       adopt(WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory",
                                                      data.c_str(), "base-cache-directory", cache.c_str(), nullptr)));
   app.context = adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
+  // One page of our own and no history to go back through: the small caches of a
+  // document viewer, not a browser's memory and back-forward caches.
+  webkit_web_context_set_cache_model(app.context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
 
   const char* scheme = app.config->scheme.c_str();
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(app.context.get());
@@ -271,6 +280,11 @@ void create_window(App& app) {
   app.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app.context.get(),
                                           "user-content-manager", app.content.get(), "is-controlled-by-automation",
                                           app.options.automation ? TRUE : FALSE, nullptr));
+  // The client plays no media and draws no 3D; leaving these off spares the web
+  // process their set-up. Developer tools stay off as they are by default.
+  g_object_set(webkit_web_view_get_settings(app.view), "enable-webgl", FALSE, "enable-media", FALSE,
+               "enable-mediasource", FALSE, "enable-media-stream", FALSE, "enable-webaudio", FALSE,
+               "enable-encrypted-media", FALSE, "enable-page-cache", FALSE, nullptr);
   // The minimum is the content's, so the title bar comes on top of it.
   gtk_widget_set_size_request(GTK_WIDGET(app.view), w.min_width, w.min_height);
   gtk_container_add(GTK_CONTAINER(app.window), GTK_WIDGET(app.view));

@@ -20,13 +20,15 @@ constexpr const char* kChannel = "kelvoriaProbe";
 constexpr guint kGiveUpSeconds = 45;
 
 // Runs in the page from document start. Each mark is posted as "<name> <epoch ms>".
-// A frame is taken as painted once a second animation frame has begun after it.
-// The splash is the boot page's #boot; the sign-in form is the first password field.
+// Something counts as painted once the frame that follows its arrival in the
+// document is done: a task queued from that frame's animation callback runs
+// after the frame. The splash is the boot page's #boot; the sign-in form is the
+// first password field.
 constexpr const char* kPageScript = R"js((() => {
   const post = (name, t) => {
     try { window.webkit.messageHandlers.kelvoriaProbe.postMessage(name + ' ' + Math.round(performance.timeOrigin + t)) } catch {}
   }
-  const twoFrames = (then) => requestAnimationFrame(() => requestAnimationFrame(() => then(performance.now())))
+  const afterFrame = (then) => requestAnimationFrame(() => setTimeout(() => then(performance.now()), 0))
   let sawBoot = false, signInSeen = false, signInPainted = false, loadPainted = false, done = false
   const finish = () => {
     if (done || !loadPainted || (sawBoot && !signInPainted)) return
@@ -42,19 +44,19 @@ constexpr const char* kPageScript = R"js((() => {
   const look = () => {
     if (!sawBoot && document.getElementById('boot')) {
       sawBoot = true
-      twoFrames((t) => post('splash', t))
+      afterFrame((t) => post('splash', t))
     }
     if (!signInSeen && document.querySelector('input[type=password]')) {
       signInSeen = true
       observer.disconnect()
-      twoFrames((t) => { post('sign_in', t); signInPainted = true; finish() })
+      afterFrame((t) => { post('sign_in', t); signInPainted = true; finish() })
     }
   }
   observer = new MutationObserver(look)
   observer.observe(document, { childList: true, subtree: true })
   addEventListener('load', () => {
     post('load', performance.now())
-    twoFrames((t) => { post('load_painted', t); loadPainted = true; finish() })
+    afterFrame((t) => { post('load_painted', t); loadPainted = true; finish() })
   })
 })())js";
 
@@ -112,7 +114,7 @@ void report_and_quit() {
   auto& p = probe();
   if (p.reported) return;
   p.reported = true;
-  // The page's first paint: its splash when it has one, else two frames after load.
+  // The page's first paint: its splash when it has one, else the frame after load.
   const char* first = p.marks.contains("splash") ? "splash" : "load_painted";
   std::printf("first_paint_epoch_ms=%lld", p.marks.contains(first) ? p.marks[first] : 0LL);
   print_mark("fcp_epoch_ms", "fcp");
