@@ -1,4 +1,4 @@
-import { cleanup, render, screen } from "@testing-library/react"
+import { act, cleanup, render, screen } from "@testing-library/react"
 import { afterEach, describe, expect, it, vi } from "vitest"
 import { RootGate } from "./RootGate"
 
@@ -11,6 +11,7 @@ const gate = vi.hoisted(() => {
     status: { loading: false, status: null as { approved: boolean } | null },
     prefsReady: false,
     statusEnabled: [] as boolean[],
+    shellLoaded: false,
   }
 })
 
@@ -25,7 +26,12 @@ vi.mock("../prefs", () => ({ usePrefsReady: (enabled: boolean) => enabled && gat
 vi.mock("../session/SignInScreen", () => ({ SignInScreen: () => <div>sign-in</div> }))
 vi.mock("../session/NewPasswordScreen", () => ({ NewPasswordScreen: () => <div>new-password</div> }))
 vi.mock("../session/ModerationNotice", () => ({ ModerationNotice: () => <div>moderation</div> }))
-vi.mock("../shell/AppShell", () => ({ AppShell: () => <div>application</div> }))
+// Marks when the shell's code is loaded.
+const shellModule = vi.hoisted(() => () => {
+  gate.shellLoaded = true
+  return { AppShell: () => <div>application</div> }
+})
+vi.mock("../shell/AppShell", shellModule)
 
 afterEach(() => {
   cleanup()
@@ -41,6 +47,14 @@ type Case = {
   statusLoading?: boolean
   status?: { approved: boolean } | null
   prefsReady?: boolean
+}
+
+/** Renders the gate and lets a screen that loads on demand arrive before anyone looks. */
+async function renderGate() {
+  await act(async () => {
+    render(<RootGate />)
+    await new Promise((resolve) => setTimeout(resolve, 0))
+  })
 }
 
 function shown(): string {
@@ -69,17 +83,43 @@ describe("root gate order of precedence", () => {
     ["approved with preferences", { session: someone, status: { approved: true }, prefsReady: true }, "application"],
     ["signed out", { session: null }, "sign-in"],
   ]
-  it.each(cases)("%s", (_name, c, expected) => {
+  it.each(cases)("%s", async (_name, c, expected) => {
     gate.session = { loading: c.loading ?? false, recovery: c.recovery ?? false, session: c.session }
     gate.status = { loading: c.statusLoading ?? false, status: c.status ?? null }
     gate.prefsReady = c.prefsReady ?? false
-    render(<RootGate />)
+    await renderGate()
     expect(shown()).toBe(expected)
   })
 
-  it("reads the account status only with a session", () => {
+  it("reads the account status only with a session", async () => {
     gate.session = { loading: false, recovery: false, session: null }
-    render(<RootGate />)
+    await renderGate()
     expect(gate.statusEnabled).toEqual([])
+  })
+})
+
+describe("the shell's code", () => {
+  it("is not loaded for the sign-in screen, and is fetched as soon as a signed-in status is being read", async () => {
+    vi.resetModules()
+    vi.doMock("../shell/AppShell", shellModule)
+    gate.shellLoaded = false
+    const fresh = await import("./RootGate")
+    gate.session = { loading: false, recovery: false, session: null }
+    await act(async () => {
+      render(<fresh.RootGate />)
+      await new Promise((resolve) => setTimeout(resolve, 0))
+    })
+    expect(shown()).toBe("sign-in")
+    expect(gate.shellLoaded).toBe(false)
+    cleanup()
+
+    gate.session = { loading: false, recovery: false, session: someone }
+    gate.status = { loading: true, status: null }
+    await act(async () => {
+      render(<fresh.RootGate />)
+      await new Promise((resolve) => setTimeout(resolve, 0))
+    })
+    expect(shown()).toBe("spinner")
+    expect(gate.shellLoaded).toBe(true)
   })
 })

@@ -1,5 +1,5 @@
 import Box from "@mui/material/Box"
-import { useEffect, type ReactNode } from "react"
+import { lazy, Suspense, useEffect, type ReactNode } from "react"
 import { BrandSpinner } from "../components/BrandSpinner"
 import { hideLaunchScreen, isNativeApp } from "../mobile/platform"
 import { usePrefsReady } from "../prefs"
@@ -8,7 +8,11 @@ import { ModerationNotice } from "../session/ModerationNotice"
 import { NewPasswordScreen } from "../session/NewPasswordScreen"
 import { useSession } from "../session/SessionProvider"
 import { SignInScreen } from "../session/SignInScreen"
-import { AppShell } from "../shell/AppShell"
+
+// The shell and its routes are only for a signed-in user: the sign-in screen
+// does not wait for them to load, nor holds them in memory.
+const loadShell = () => import("../shell/AppShell")
+const AppShell = lazy(() => loadShell().then((m) => ({ default: m.AppShell })))
 
 function Centred({ children }: { children: ReactNode }) {
   return (
@@ -44,6 +48,10 @@ function SignedInGate() {
   const { loading, status } = useAccountStatus(true)
   const approved = status?.approved === true
   const prefsReady = usePrefsReady(approved)
+  // Fetched while the status and the preferences are read, not after.
+  useEffect(() => {
+    void loadShell()
+  }, [])
   if (loading) return <GateSpinner />
   if (!approved) {
     return (
@@ -53,7 +61,11 @@ function SignedInGate() {
     )
   }
   if (!prefsReady) return <GateSpinner />
-  return <AppShell />
+  return (
+    <Suspense fallback={<GateSpinner />}>
+      <AppShell />
+    </Suspense>
+  )
 }
 
 /** Decides what fills the window, in a fixed order of precedence. */
