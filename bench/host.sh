@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Desktop host bench, run on demand (not part of the tests):
 #   - executable size with and without the embedded client files;
-#   - cold start to first paint of the boot page and resident memory after load,
-#     side by side with a bare GTK + WebKit window (about:blank, and the same client
-#     files read from disk as they are, without embedding or the bridge).
+#   - cold start: exec to the splash painted, the load event and the sign-in form drawn,
+#     and memory (RSS, PSS, per process) once drawn, side by side with a bare GTK + WebKit
+#     window (about:blank, and the same client files read from disk as they are, without
+#     embedding or the bridge).
 # Usage: bench/host.sh [runs]   (default 5; figures are medians)
 . "$(dirname "$0")/../scripts/lib.sh"
 runs="${1:-${BENCH_RUNS:-5}}"
@@ -46,23 +47,32 @@ xvfb_pid=$!
 read -r -t 20 display <&3 || die "Xvfb did not start"
 export DISPLAY=":$display" NO_AT_BRIDGE=1
 
-# One run: prints "<ms to first paint> <host rss KiB> <rss incl. web processes KiB>".
+# One run: prints "<splash ms> <load ms> <sign-in ms> <host rss> <rss total> <pss total> <web rss> <web pss>
+# <net rss> <host pss>", times from exec (KiB for memory; "-" where the page has no such mark).
 measure() {
-  local data="$work/data-$RANDOM$RANDOM" start line
+  local data="$work/data-$RANDOM$RANDOM" start out
   start=$(date +%s%3N)
   # Fresh web data every time: a first start, with nothing cached.
-  line=$(KELVORIA_WEBVIEW_DATA_DIR="$data" XDG_DATA_HOME="$data/share" XDG_CACHE_HOME="$data/cache" \
-    timeout 60 "$@" 2>/dev/null | grep '^first_paint_epoch_ms=' || true)
+  out=$(KELVORIA_WEBVIEW_DATA_DIR="$data" XDG_DATA_HOME="$data/share" XDG_CACHE_HOME="$data/cache" \
+    timeout 60 "$@" 2>/dev/null || true)
   rm -rf "$data"
-  [ -n "$line" ] || { echo "failed"; return; }
-  local paint rss total
-  paint=$(sed -E 's/.*first_paint_epoch_ms=([0-9]+).*/\1/' <<<"$line")
-  rss=$(sed -E 's/.*rss_kib=([0-9]+).*/\1/' <<<"$line")
-  total=$(sed -E 's/.*rss_total_kib=([0-9]+).*/\1/' <<<"$line")
-  echo "$(( paint - start )) $rss $total"
+  grep -q '^first_paint_epoch_ms=[1-9]' <<<"$out" || { echo "failed"; return; }
+  awk -v start="$start" '
+    function since(k) { return (k in f) ? f[k] - start : "-" }
+    /^first_paint_epoch_ms=/ { for (i = 1; i <= NF; i++) { split($i, kv, "="); f[kv[1]] = kv[2] } }
+    /^process / {
+      for (i = 2; i <= NF; i++) { split($i, kv, "="); p[kv[1]] = kv[2] }
+      if (p["name"] ~ /^WebKitWebProces/) { web_rss += p["rss_kib"]; web_pss += p["pss_kib"] }
+      else if (p["name"] ~ /^WebKitNetwork/) net_rss += p["rss_kib"]
+      else if (host_pss == "") host_pss = p["pss_kib"]
+    }
+    END {
+      print since("first_paint_epoch_ms"), since("load_epoch_ms"), since("sign_in_epoch_ms"), f["rss_kib"],
+            f["rss_total_kib"], f["pss_total_kib"], web_rss, web_pss, net_rss, host_pss
+    }' <<<"$out"
 }
 
-median() { sort -n | awk '{ v[NR] = $1 } END { if (NR == 0) print "n/a"; else if (NR % 2) print v[(NR + 1) / 2]; else print int((v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
+median() { awk '$1 != "-"' | sort -n | awk '{ v[NR] = $1 } END { if (NR == 0) print "-"; else if (NR % 2) print v[(NR + 1) / 2]; else print int((v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
 
 declare -A results
 variants=(app blank disk)
@@ -80,11 +90,36 @@ for ((i = 1; i <= runs; i++)); do
 done
 
 col() { printf '%s' "${results[$1]:-}" | awk -v c="$2" 'NF { print $c }' | median; }
+mib() { [ "$1" = - ] && echo - || echo $(( ($1 + 512) / 1024 )); }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "-" || b == "-" || b == 0) print "-"; else printf "%.2f", a / b }'; }
 
-step "Cold start to first paint and resident memory (median of $runs runs)"
-printf '    %-44s %14s %14s %20s\n' "" "first paint ms" "host RSS KiB" "RSS + web procs KiB"
-printf '    %-44s %14s %14s %20s\n' "kelvoria (kelvoria://app/, embedded files)" "$(col app 1)" "$(col app 2)" "$(col app 3)"
-printf '    %-44s %14s %14s %20s\n' "baseline: bare window, about:blank" "$(col blank 1)" "$(col blank 2)" "$(col blank 3)"
-printf '    %-44s %14s %14s %20s\n' "baseline: bare window, same files from disk" "$(col disk 1)" "$(col disk 2)" "$(col disk 3)"
-note "first paint: from exec to two animation frames after the page's load event"
+label_app="kelvoria (kelvoria://app/, embedded files)"
+label_blank="baseline: bare window, about:blank"
+label_disk="baseline: bare window, same files from disk"
+
+step "Cold start, ms from exec (median of $runs runs)"
+printf '    %-44s %14s %10s %14s\n' "" "first paint" "load" "sign-in drawn"
+for v in app blank disk; do
+  label="label_$v"
+  printf '    %-44s %14s %10s %14s\n' "${!label}" "$(col $v 1)" "$(col $v 2)" "$(col $v 3)"
+done
+app_paint=$(col app 1)
+blank_paint=$(col blank 1)
+app_sign_in=$(col app 3)
+note "first paint: the end of the first frame with the page's content (the boot page's splash; about:blank after its load)"
+note "splash vs the bare window's first paint: $(ratio "$app_paint" "$blank_paint")x (goal <= 1.3)"
+[ "$app_sign_in" != - ] && [ "$app_paint" != - ] &&
+  note "sign-in drawn after the splash: $((app_sign_in - app_paint)) ms (goal <= 1000)"
+
+step "Memory when measured (sign-in drawn, or the bare page painted), MiB (median of $runs runs)"
+printf '    %-44s %8s %8s %8s %8s %8s %8s\n' "" "RSS all" "PSS all" "host" "host PSS" "web" "web PSS"
+for v in app blank disk; do
+  label="label_$v"
+  printf '    %-44s %8s %8s %8s %8s %8s %8s\n' "${!label}" "$(mib "$(col $v 5)")" "$(mib "$(col $v 6)")" \
+    "$(mib "$(col $v 4)")" "$(mib "$(col $v 10)")" "$(mib "$(col $v 7)")" "$(mib "$(col $v 8)")"
+done
+app_rss=$(col app 5)
+blank_rss=$(col blank 5)
+note "host + web processes over the bare window: $(( (app_rss - blank_rss + 512) / 1024 )) MiB RSS (goal <= 60)"
+note "RSS counts shared library pages once per process; PSS shares them out"
 note "machine load average now: $(cut -d' ' -f1-3 /proc/loadavg)"
