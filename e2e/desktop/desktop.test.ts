@@ -90,7 +90,12 @@ describe("desktop program", () => {
                   names: [...res.headers.keys()].sort(), body: body.slice(0, 4000) };`,
         [url],
       )
-    const mainModule = await s.execute<string>("return document.querySelector('script[type=module]').src")
+    // The boot page adds its module script once the splash has been painted.
+    const mainModule = await waitFor(
+      "the client's module script",
+      () => s.execute<string | null>("const m = document.querySelector('script[type=module]'); return m && m.src"),
+      (src) => src !== null,
+    )
     expect(mainModule).toMatch(/^kelvoria:\/\/app\/assets\/.+\.js$/)
 
     const cases: { url: string; type: string; body?: RegExp }[] = [
@@ -134,6 +139,21 @@ describe("desktop program", () => {
     expect(splash!.display).not.toBe("none")
     expect(splash!.width).toBeGreaterThan(0)
     expect(splash!.height).toBeGreaterThan(0)
+  })
+
+  test("holds no script or style sheet in the boot page's head that could delay the splash", async () => {
+    const head = await session!.executeAsync<string>(
+      `const text = await (await fetch('/')).text();
+       return text.slice(0, text.indexOf('</head>'));`,
+    )
+    expect(head).toContain("<title>kelvoria</title>")
+    expect(head).not.toMatch(/type="module"|rel="stylesheet"|rel="modulepreload"/)
+    // The client still starts from it and replaces the splash.
+    await waitFor(
+      "the client's first render",
+      () => session!.execute<boolean>("return document.querySelector('#root > #boot') === null"),
+      Boolean,
+    )
   })
 
   test("exposes the bridge to the page", async () => {
