@@ -87,15 +87,22 @@ describe("TrashPage", () => {
     await screen.findByText("NOT_APPROVED: the account is waiting for approval")
   })
 
-  it("restores an item and makes its section and the trash read again", async () => {
-    serveTrash([{ id: "a", type: "note", title: "Recipes", days_left: 12 }])
+  it.each([
+    ["a note: its own section, not the others", "note", false],
+    ["a project, parent of rows anywhere: every read", "project", true],
+  ])("restoring %s makes stale what shows it", async (_, type, othersToo) => {
+    serveTrash([{ id: "a", type, title: "Recipes", days_left: 12 }])
     const client = mount(<TrashPage />)
-    client.setQueryData(queryKey("noteTree", false), [])
+    const own = queryKey("noteTree", false)
+    const other = queryKey("tasksFor", "all", false)
+    client.setQueryData(own, [])
+    client.setQueryData(other, [])
     await screen.findByText("Recipes")
     fireEvent.click(rowOf("a").getByRole("button", { name: "Restore" }))
     await screen.findByText("Trash is empty.")
     expect(fake.callsOf("reactivate_owner")).toEqual([{ p_scope: "a" }])
-    expect(client.getQueryState(queryKey("noteTree", false))?.isInvalidated).toBe(true)
+    expect(client.getQueryState(own)?.isInvalidated).toBe(true)
+    expect(client.getQueryState(other)?.isInvalidated).toBe(othersToo)
   })
 
   it.each([

@@ -1,9 +1,9 @@
 // The calls of the trash: what the user gave up and can still restore,
 // taking it back, and deleting it for good.
 import { queryOptions, type QueryClient } from "@tanstack/react-query"
-import { invalidateKeys, queryKey } from "../../data/queryKeys"
+import { invalidateEverything, invalidateKeys, queryKey } from "../../data/queryKeys"
 import { callRpc, callRpcValue, rowsOf } from "../../data/rpc"
-import { invalidateSection, sectionType } from "../registry"
+import { invalidateSection, sectionOf } from "../registry"
 
 export interface TrashRow {
   id: string
@@ -28,13 +28,19 @@ export function deleteForGood(id: string): Promise<void> {
   return callRpc("finalize_renounce", { p_scope: id })
 }
 
+// Items that hold others: back from the trash, they are the parents of rows
+// in any section again, so every read may have changed.
+const holdsOthers = (type: string) => ["folder", "project", "space", "task"].includes(type) || type.endsWith("_folder")
+
 /**
  * After a restore: the item is back in its section and in the panels of
  * everything linked to it, and the marks and badges may count it again.
  */
 export async function invalidateRestored(client: QueryClient, row: Pick<TrashRow, "id" | "type">): Promise<void> {
+  const section = sectionOf(row.type)?.section
+  if (holdsOthers(row.type) || !section) return invalidateEverything(client)
   await Promise.all([
-    sectionType(row.type) ? invalidateSection(client, row.type) : Promise.resolve(),
+    invalidateSection(client, section),
     invalidateKeys(client, "trash"),
     invalidateKeys(client, "item", row.id),
     invalidateKeys(client, "mylevel"),
@@ -42,6 +48,7 @@ export async function invalidateRestored(client: QueryClient, row: Pick<TrashRow
     invalidateKeys(client, "hostRelations"),
     invalidateKeys(client, "connections"),
     invalidateKeys(client, "neighborhood"),
+    invalidateKeys(client, "tagCounts"),
     invalidateKeys(client, "hidden"),
     invalidateKeys(client, "navBadges"),
     invalidateKeys(client, "changedItems"),
