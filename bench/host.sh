@@ -75,14 +75,15 @@ measure() {
 median() { awk '$1 != "-"' | sort -n | awk '{ v[NR] = $1 } END { if (NR == 0) print "-"; else if (NR % 2) print v[(NR + 1) / 2]; else print int((v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
 
 declare -A results
-variants=(app blank disk)
+variants=(app blank blank_flat disk_flat)
 for ((i = 1; i <= runs; i++)); do
   step "Run $i of $runs"
   for v in "${variants[@]}"; do
     case "$v" in
       app) r=$(measure "$with" --bench-first-paint) ;;
       blank) r=$(measure "$baseline" about:blank) ;;
-      disk) r=$(measure "$baseline" "$ROOT/dist") ;;
+      blank_flat) r=$(measure "$baseline" --no-compositing about:blank) ;;
+      disk_flat) r=$(measure "$baseline" --no-compositing "$ROOT/dist") ;;
     esac
     note "$v: $r"
     [ "$r" = failed ] || results[$v]+="$r"$'\n'
@@ -95,11 +96,12 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "-" || b == "-" || b == 0) p
 
 label_app="kelvoria (kelvoria://app/, embedded files)"
 label_blank="baseline: bare window, about:blank"
-label_disk="baseline: bare window, same files from disk"
+label_blank_flat="baseline: bare window, about:blank, no GPU comp."
+label_disk_flat="baseline: same files from disk, no GPU comp."
 
 step "Cold start, ms from exec (median of $runs runs)"
 printf '    %-44s %14s %10s %14s\n' "" "first paint" "load" "sign-in drawn"
-for v in app blank disk; do
+for v in "${variants[@]}"; do
   label="label_$v"
   printf '    %-44s %14s %10s %14s\n' "${!label}" "$(col $v 1)" "$(col $v 2)" "$(col $v 3)"
 done
@@ -113,7 +115,7 @@ note "splash vs the bare window's first paint: $(ratio "$app_paint" "$blank_pain
 
 step "Memory when measured (sign-in drawn, or the bare page painted), MiB (median of $runs runs)"
 printf '    %-44s %8s %8s %8s %8s %8s %8s\n' "" "RSS all" "PSS all" "host" "host PSS" "web" "web PSS"
-for v in app blank disk; do
+for v in "${variants[@]}"; do
   label="label_$v"
   printf '    %-44s %8s %8s %8s %8s %8s %8s\n' "${!label}" "$(mib "$(col $v 5)")" "$(mib "$(col $v 6)")" \
     "$(mib "$(col $v 4)")" "$(mib "$(col $v 10)")" "$(mib "$(col $v 7)")" "$(mib "$(col $v 8)")"
@@ -121,5 +123,6 @@ done
 app_rss=$(col app 5)
 blank_rss=$(col blank 5)
 note "host + web processes over the bare window: $(( (app_rss - blank_rss + 512) / 1024 )) MiB RSS (goal <= 60)"
+note "the app draws without GPU compositing; over a bare window drawn the same way: $(( ($(col app 5) - $(col blank_flat 5) + 512) / 1024 )) MiB RSS"
 note "RSS counts shared library pages once per process; PSS shares them out"
 note "machine load average now: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -282,9 +282,12 @@ void create_window(App& app) {
                                           app.options.automation ? TRUE : FALSE, nullptr));
   // The client plays no media and draws no 3D; leaving these off spares the web
   // process their set-up. Developer tools stay off as they are by default.
+  // Its pages are forms and lists: drawn without GPU compositing they cost the web
+  // and host processes tens of MiB less and paint their first frame sooner.
   g_object_set(webkit_web_view_get_settings(app.view), "enable-webgl", FALSE, "enable-media", FALSE,
                "enable-mediasource", FALSE, "enable-media-stream", FALSE, "enable-webaudio", FALSE,
-               "enable-encrypted-media", FALSE, "enable-page-cache", FALSE, nullptr);
+               "enable-encrypted-media", FALSE, "enable-page-cache", FALSE, "hardware-acceleration-policy",
+               WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER, nullptr);
   // The minimum is the content's, so the title bar comes on top of it.
   gtk_widget_set_size_request(GTK_WIDGET(app.view), w.min_width, w.min_height);
   gtk_container_add(GTK_CONTAINER(app.window), GTK_WIDGET(app.view));

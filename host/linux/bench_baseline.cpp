@@ -3,6 +3,7 @@
 //   kelvoria-bench-baseline about:blank   a blank page
 //   kelvoria-bench-baseline DIR           DIR/index.html, its files read from disk as they
 //                                         are (no embedding, no decompression, no bridge)
+//   --no-compositing (first)              drawn without GPU compositing, as the app is
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -45,7 +46,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot open a display\n");
     return 1;
   }
-  const std::string target = argc > 1 ? argv[1] : "about:blank";
+  int arg = 1;
+  const bool no_compositing = argc > arg && std::string(argv[arg]) == "--no-compositing";
+  if (no_compositing) ++arg;
+  const std::string target = argc > arg ? argv[arg] : "about:blank";
   const bool from_disk = g_file_test(target.c_str(), G_FILE_TEST_IS_DIR);
 
   WebKitWebContext* context = webkit_web_context_get_default();
@@ -57,6 +61,10 @@ int main(int argc, char** argv) {
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(window), 1200, 800);
   GtkWidget* view = webkit_web_view_new_with_context(context);
+  if (no_compositing) {
+    webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)),
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
   gtk_container_add(GTK_CONTAINER(window), view);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   gtk::arm_first_paint_probe(WEBKIT_WEB_VIEW(view));
