@@ -100,10 +100,10 @@ label_blank_flat="baseline: bare window, about:blank, no GPU comp."
 label_disk_flat="baseline: same files from disk, no GPU comp."
 
 step "Cold start, ms from exec (median of $runs runs)"
-printf '    %-44s %14s %10s %14s\n' "" "first paint" "load" "sign-in drawn"
+printf '    %-50s %14s %10s %14s\n' "" "first paint" "load" "sign-in drawn"
 for v in "${variants[@]}"; do
   label="label_$v"
-  printf '    %-44s %14s %10s %14s\n' "${!label}" "$(col $v 1)" "$(col $v 2)" "$(col $v 3)"
+  printf '    %-50s %14s %10s %14s\n' "${!label}" "$(col $v 1)" "$(col $v 2)" "$(col $v 3)"
 done
 app_paint=$(col app 1)
 blank_paint=$(col blank 1)
@@ -114,10 +114,10 @@ note "splash vs the bare window's first paint: $(ratio "$app_paint" "$blank_pain
   note "sign-in drawn after the splash: $((app_sign_in - app_paint)) ms (goal <= 1000)"
 
 step "Memory when measured (sign-in drawn, or the bare page painted), MiB (median of $runs runs)"
-printf '    %-44s %8s %8s %8s %8s %8s %8s\n' "" "RSS all" "PSS all" "host" "host PSS" "web" "web PSS"
+printf '    %-50s %8s %8s %8s %8s %8s %8s\n' "" "RSS all" "PSS all" "host" "host PSS" "web" "web PSS"
 for v in "${variants[@]}"; do
   label="label_$v"
-  printf '    %-44s %8s %8s %8s %8s %8s %8s\n' "${!label}" "$(mib "$(col $v 5)")" "$(mib "$(col $v 6)")" \
+  printf '    %-50s %8s %8s %8s %8s %8s %8s\n' "${!label}" "$(mib "$(col $v 5)")" "$(mib "$(col $v 6)")" \
     "$(mib "$(col $v 4)")" "$(mib "$(col $v 10)")" "$(mib "$(col $v 7)")" "$(mib "$(col $v 8)")"
 done
 app_rss=$(col app 5)
