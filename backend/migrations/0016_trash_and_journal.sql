@@ -212,7 +212,8 @@ grant execute on function public.list_trash(), public.reactivate_owner(uuid), pu
 do $$
 begin
   begin
-    create extension if not exists pg_cron;
+    -- Where hosted projects keep it; its objects live in the schema cron.
+    create extension if not exists pg_cron with schema pg_catalog;
   exception when others then
     raise notice 'pg_cron is not available (%); trashed items do not expire by themselves', sqlerrm;
     return;
