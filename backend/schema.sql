@@ -669,6 +669,35 @@ CREATE FUNCTION app.section_of(p_type text) RETURNS text
 $$;
 
 --
+-- Name: storage_path_is_mine(text); Type: FUNCTION; Schema: app; Owner: -
+--
+
+CREATE FUNCTION app.storage_path_is_mine(p_name text) RETURNS boolean
+    LANGUAGE sql STABLE SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+  select app.is_approved(auth.uid())
+     and split_part(p_name, '/', 1) = auth.uid()::text
+     and strpos(p_name, '/') > 0
+$$;
+
+--
+-- Name: storage_path_is_visible(text); Type: FUNCTION; Schema: app; Owner: -
+--
+
+CREATE FUNCTION app.storage_path_is_visible(p_name text) RETURNS boolean
+    LANGUAGE sql STABLE SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+  select exists (
+    select 1 from public.file_details d
+     where d.storage_path = p_name and app.my_level(d.item_id) is not null)
+      or exists (
+    select 1 from public.file_variants v
+     where v.storage_path = p_name and v.purged_at is null and app.my_level(v.item_id) is not null)
+$$;
+
+--
 -- Name: sync_tag_name(); Type: FUNCTION; Schema: app; Owner: -
 --
 
@@ -755,23 +784,7 @@ CREATE FUNCTION app.tree_rows(p_user uuid, p_types text[], p_nest text[], p_host
     SET search_path TO ''
     SET jit TO 'off'
     AS $$
-  with recursive mine as (
-    -- Everything the user can see, of any type: the other ends of links.
-    select a.item_id as id, a.level
-      from public.item_access a
-      join public.items i on i.id = a.item_id
-     where a.user_id = p_user and a.renounced_at is null and i.trashed_at is null
-  ),
-  vis as (
-    select i.id, i.title, i.type, i.created_at, m.level
-      from mine m
-      join public.items i on i.id = m.id
-     where i.type = any (p_types)
-       and i.id is distinct from p_host
-       and (p_show_all or not exists (
-             select 1 from public.hidden_items h where h.user_id = p_user and h.item_id = i.id))
-  ),
-  host_links as (
+  with recursive host_links as (
     -- dir is seen from the row (item_id).
     select r.from_id as item_id, r.kind, 'out'::text as dir
       from public.relations r where r.to_id = p_host
@@ -779,63 +792,119 @@ CREATE FUNCTION app.tree_rows(p_user uuid, p_types text[], p_nest text[], p_host
     select r.to_id, r.kind, 'in'::text
       from public.relations r where r.from_id = p_host
   ),
-  linked as (
-    -- Embedding is the weakest tie: any other kind is shown first; of one
-    -- kind both ways, the row's link to the host wins.
-    select distinct on (l.item_id) l.item_id, l.kind, l.dir
-      from host_links l join vis v on v.id = l.item_id
-     order by l.item_id, l.kind = 'embedded_in', l.kind, l.dir desc
-  ),
   open_containers (id) as (
-    -- A container the host sits in is not opened: its contents are the
-    -- host's siblings.
-    select v.id from vis v
-     where v.type = any (p_nest)
-       and exists (select 1 from host_links l
-                    where l.item_id = v.id and not (l.kind = 'belongs_to' and l.dir = 'in'))
+    -- Containers linked to the host, but not those the host sits in (their
+    -- contents are the host's siblings); then the containers inside them.
+    select l.item_id
+      from host_links l
+     where not (l.kind = 'belongs_to' and l.dir = 'in')
+       and exists (
+         select from public.items i
+          where i.id = l.item_id and i.type = any (p_nest) and i.trashed_at is null
+            and i.id is distinct from p_host
+            and exists (select from public.item_access a
+                         where a.item_id = i.id and a.user_id = p_user and a.renounced_at is null)
+            and (p_show_all or not exists (
+                  select from public.hidden_items h where h.user_id = p_user and h.item_id = i.id))
+         offset 0)
     union
-    select v.id
+    select r.from_id
       from open_containers c
-      join public.relations r on r.to_id = c.id and r.kind = 'belongs_to'
-      join vis v on v.id = r.from_id
-     where v.type = any (p_nest)
+      cross join lateral (
+        select r.from_id from public.relations r
+         where r.to_id = c.id and r.kind = 'belongs_to'
+           and exists (
+             select from public.items i
+              where i.id = r.from_id and i.type = any (p_nest) and i.trashed_at is null
+                and i.id is distinct from p_host
+                and exists (select from public.item_access a
+                             where a.item_id = i.id and a.user_id = p_user and a.renounced_at is null)
+                and (p_show_all or not exists (
+                      select from public.hidden_items h where h.user_id = p_user and h.item_id = i.id))
+             offset 0)
+        offset 0) r
   ),
-  picked as (
-    select v.id from vis v where p_host is null
-    union
-    select l.item_id from linked l
+  -- In host mode: what is linked to the host, the open containers and what
+  -- they hold (checked for type and visibility below).
+  host_picks (id) as (
+    select l.item_id from host_links l
     union
     select c.id from open_containers c
     union
-    select v.id
+    select r.from_id
       from open_containers c
-      join public.relations r on r.to_id = c.id and r.kind = 'belongs_to'
-      join vis v on v.id = r.from_id
+      cross join lateral (
+        select r.from_id from public.relations r where r.to_id = c.id and r.kind = 'belongs_to' offset 0) r
   ),
   result_rows as (
-    select v.* from picked p join vis v on v.id = p.id
-  ),
-  parent_lists as (
-    select r.from_id as id,
-           jsonb_agg(jsonb_build_object('id', c.id, 'type', c.type) order by c.created_at, c.id) as parents
-      from result_rows x
-      join public.relations r on r.from_id = x.id and r.kind = 'belongs_to'
-      join mine m on m.id = r.to_id
-      join public.items c on c.id = r.to_id
-     group by r.from_id
-  ),
-  with_links as (
-    select r.from_id as id from result_rows x
-      join public.relations r on r.from_id = x.id join mine m on m.id = r.to_id
-    union
-    select r.to_id from result_rows x
-      join public.relations r on r.to_id = x.id join mine m on m.id = r.from_id
+    -- Without a host: everything of the types that the user can see. This
+    -- join runs once; any of its plans is linear in the user's rows.
+    select i.id, i.title, i.type, i.created_at, a.level, null::text as rel_kind, null::text as rel_dir
+      from public.item_access a
+      join public.items i on i.id = a.item_id
+     where p_host is null
+       and a.user_id = p_user and a.renounced_at is null and i.trashed_at is null
+       and i.type = any (p_types)
+       and (p_show_all or not exists (
+             select from public.hidden_items h where h.user_id = p_user and h.item_id = i.id))
+    union all
+    select v.*, l.kind, l.dir
+      from host_picks p
+      cross join lateral (
+        select i.id, i.title, i.type, i.created_at, a.level
+          from public.items i
+          join public.item_access a on a.item_id = i.id and a.user_id = p_user and a.renounced_at is null
+         where i.id = p.id and i.trashed_at is null and i.type = any (p_types)
+           and i.id is distinct from p_host
+           and (p_show_all or not exists (
+                 select from public.hidden_items h where h.user_id = p_user and h.item_id = i.id))
+        offset 0) v
+      left join lateral (
+        -- Embedding is the weakest tie: any other kind is shown first; of one
+        -- kind both ways, the row's link to the host wins.
+        select l.kind, l.dir
+          from (select r.kind, 'out'::text as dir from public.relations r
+                 where r.from_id = v.id and r.to_id = p_host
+                union all
+                select r.kind, 'in'::text from public.relations r
+                 where r.from_id = p_host and r.to_id = v.id) l
+         order by l.kind = 'embedded_in', l.kind, l.dir desc
+         limit 1) l on true
+     where p_host is not null
   )
-  select x.id, x.title, x.type, x.created_at, x.level, w.id is null, p.parents, l.kind, l.dir
+  select x.id, x.title, x.type, x.created_at, x.level,
+         -- Only links whose other end the user can see count, and only
+         -- containers the user can see are named.
+         not exists (
+           select from public.relations r
+            where r.from_id = x.id
+              and exists (select from public.items o
+                           join public.item_access a on a.item_id = o.id
+                          where o.id = r.to_id and o.trashed_at is null
+                            and a.user_id = p_user and a.renounced_at is null
+                          offset 0)
+           offset 0)
+         and not exists (
+           select from public.relations r
+            where r.to_id = x.id
+              and exists (select from public.items o
+                           join public.item_access a on a.item_id = o.id
+                          where o.id = r.from_id and o.trashed_at is null
+                            and a.user_id = p_user and a.renounced_at is null
+                          offset 0)
+           offset 0),
+         (select jsonb_agg(jsonb_build_object('id', c.id, 'type', c.type) order by c.created_at, c.id)
+            from public.relations r
+            cross join lateral (
+              select c.id, c.type, c.created_at
+                from public.items c
+                join public.item_access a on a.item_id = c.id
+               where c.id = r.to_id and c.trashed_at is null
+                 and a.user_id = p_user and a.renounced_at is null
+              offset 0) c
+           where r.from_id = x.id and r.kind = 'belongs_to'),
+         x.rel_kind, x.rel_dir
     from result_rows x
-    left join with_links w on w.id = x.id
-    left join parent_lists p on p.id = x.id
-    left join linked l on l.item_id = x.id
    order by x.created_at desc, x.id
 $$;
 
@@ -2664,6 +2733,12 @@ CREATE UNIQUE INDEX chat_details_direct_pair ON public.chat_details USING btree 
 CREATE INDEX contact_details_linked ON public.contact_details USING btree (linked_user_id);
 
 --
+-- Name: file_details_storage_path; Type: INDEX; Schema: public; Owner: -
+--
+
+CREATE INDEX file_details_storage_path ON public.file_details USING btree (storage_path);
+
+--
 -- Name: file_downloads_user_at; Type: INDEX; Schema: public; Owner: -
 --
 
@@ -2674,6 +2749,12 @@ CREATE INDEX file_downloads_user_at ON public.file_downloads USING btree (user_i
 --
 
 CREATE INDEX file_variants_sha ON public.file_variants USING btree (sha256);
+
+--
+-- Name: file_variants_storage_path; Type: INDEX; Schema: public; Owner: -
+--
+
+CREATE INDEX file_variants_storage_path ON public.file_variants USING btree (storage_path);
 
 --
 -- Name: intake_rules_one; Type: INDEX; Schema: public; Owner: -
@@ -3682,6 +3763,24 @@ REVOKE ALL ON FUNCTION app.require_user() FROM PUBLIC;
 --
 
 REVOKE ALL ON FUNCTION app.section_of(p_type text) FROM PUBLIC;
+
+--
+-- Name: FUNCTION storage_path_is_mine(p_name text); Type: ACL; Schema: app; Owner: -
+--
+
+REVOKE ALL ON FUNCTION app.storage_path_is_mine(p_name text) FROM PUBLIC;
+GRANT ALL ON FUNCTION app.storage_path_is_mine(p_name text) TO anon;
+GRANT ALL ON FUNCTION app.storage_path_is_mine(p_name text) TO authenticated;
+GRANT ALL ON FUNCTION app.storage_path_is_mine(p_name text) TO service_role;
+
+--
+-- Name: FUNCTION storage_path_is_visible(p_name text); Type: ACL; Schema: app; Owner: -
+--
+
+REVOKE ALL ON FUNCTION app.storage_path_is_visible(p_name text) FROM PUBLIC;
+GRANT ALL ON FUNCTION app.storage_path_is_visible(p_name text) TO anon;
+GRANT ALL ON FUNCTION app.storage_path_is_visible(p_name text) TO authenticated;
+GRANT ALL ON FUNCTION app.storage_path_is_visible(p_name text) TO service_role;
 
 --
 -- Name: FUNCTION sync_tag_name(); Type: ACL; Schema: app; Owner: -
