@@ -8,6 +8,7 @@
 # Usage: bench/host.sh [runs]   (default 5; figures are medians)
 . "$(dirname "$0")/../scripts/lib.sh"
 runs="${1:-${BENCH_RUNS:-5}}"
+settle_ms=3000
 BUILD="$ROOT/build"
 
 [ -f "$ROOT/dist/index.html" ] || die "dist/ is missing: run scripts/build.sh first"
@@ -48,18 +49,20 @@ read -r -t 20 display <&3 || die "Xvfb did not start"
 export DISPLAY=":$display" NO_AT_BRIDGE=1
 
 # One run: prints "<splash ms> <load ms> <sign-in ms> <host rss> <rss total> <pss total> <web rss> <web pss>
-# <net rss> <host pss>", times from exec (KiB for memory; "-" where the page has no such mark).
+# <net rss> <host pss> <rss total, settled> <pss total, settled>", times from exec (KiB for memory; "-"
+# where the page has no such mark); "settled": sampled again after $settle_ms ms idle.
 measure() {
   local data="$work/data-$RANDOM$RANDOM" start out
   start=$(date +%s%3N)
   # Fresh web data every time: a first start, with nothing cached.
-  out=$(KELVORIA_WEBVIEW_DATA_DIR="$data" XDG_DATA_HOME="$data/share" XDG_CACHE_HOME="$data/cache" \
+  out=$(KELVORIA_PROBE_SETTLE_MS="$settle_ms" KELVORIA_WEBVIEW_DATA_DIR="$data" XDG_DATA_HOME="$data/share" XDG_CACHE_HOME="$data/cache" \
     timeout 60 "$@" 2>/dev/null || true)
   rm -rf "$data"
   grep -q '^first_paint_epoch_ms=[1-9]' <<<"$out" || { echo "failed"; return; }
   awk -v start="$start" '
     function since(k) { return (k in f) ? f[k] - start : "-" }
     /^first_paint_epoch_ms=/ { for (i = 1; i <= NF; i++) { split($i, kv, "="); f[kv[1]] = kv[2] } }
+    /^settled / { for (i = 2; i <= NF; i++) { split($i, kv, "="); settled[kv[1]] = kv[2] } }
     /^process / {
       for (i = 2; i <= NF; i++) { split($i, kv, "="); p[kv[1]] = kv[2] }
       if (p["name"] ~ /^WebKitWebProces/) { web_rss += p["rss_kib"]; web_pss += p["pss_kib"] }
@@ -68,7 +71,8 @@ measure() {
     }
     END {
       print since("first_paint_epoch_ms"), since("load_epoch_ms"), since("sign_in_epoch_ms"), f["rss_kib"],
-            f["rss_total_kib"], f["pss_total_kib"], web_rss, web_pss, net_rss, host_pss
+            f["rss_total_kib"], f["pss_total_kib"], web_rss, web_pss, net_rss, host_pss,
+            settled["rss_total_kib"], settled["pss_total_kib"]
     }' <<<"$out"
 }
 
@@ -114,15 +118,18 @@ note "splash vs the bare window's first paint: $(ratio "$app_paint" "$blank_pain
   note "sign-in drawn after the splash: $((app_sign_in - app_paint)) ms (goal <= 1000)"
 
 step "Memory when measured (sign-in drawn, or the bare page painted), MiB (median of $runs runs)"
-printf '    %-50s %8s %8s %8s %8s %8s %8s\n' "" "RSS all" "PSS all" "host" "host PSS" "web" "web PSS"
+printf '    %-50s %8s %8s %8s %8s %8s %8s %9s %9s\n' "" "RSS all" "PSS all" "host" "host PSS" "web" "web PSS" \
+  "RSS idle" "PSS idle"
 for v in "${variants[@]}"; do
   label="label_$v"
-  printf '    %-50s %8s %8s %8s %8s %8s %8s\n' "${!label}" "$(mib "$(col $v 5)")" "$(mib "$(col $v 6)")" \
-    "$(mib "$(col $v 4)")" "$(mib "$(col $v 10)")" "$(mib "$(col $v 7)")" "$(mib "$(col $v 8)")"
+  printf '    %-50s %8s %8s %8s %8s %8s %8s %9s %9s\n' "${!label}" "$(mib "$(col $v 5)")" "$(mib "$(col $v 6)")" \
+    "$(mib "$(col $v 4)")" "$(mib "$(col $v 10)")" "$(mib "$(col $v 7)")" "$(mib "$(col $v 8)")" \
+    "$(mib "$(col $v 11)")" "$(mib "$(col $v 12)")"
 done
 app_rss=$(col app 5)
 blank_rss=$(col blank 5)
 note "host + web processes over the bare window: $(( (app_rss - blank_rss + 512) / 1024 )) MiB RSS (goal <= 60)"
 note "the app draws without GPU compositing; over a bare window drawn the same way: $(( ($(col app 5) - $(col blank_flat 5) + 512) / 1024 )) MiB RSS"
+note "idle: the same, sampled again after $settle_ms ms without input"
 note "RSS counts shared library pages once per process; PSS shares them out"
 note "machine load average now: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <string>
@@ -110,6 +111,39 @@ void print_mark(const char* label, const char* mark) {
   if (const auto it = marks.find(mark); it != marks.end()) std::printf(" %s=%lld", label, it->second);
 }
 
+struct Sample {
+  Memory total;
+  std::vector<std::pair<pid_t, Memory>> each;
+};
+
+Sample sample_memory() {
+  std::vector<pid_t> pids{getpid()};
+  descendants(getpid(), pids);
+  Sample s;
+  for (pid_t pid : pids) {
+    const Memory m = memory_of(pid);
+    s.total.rss += m.rss;
+    s.total.pss += m.pss;
+    s.total.anon += m.anon;
+    s.each.emplace_back(pid, m);
+  }
+  return s;
+}
+
+gboolean report_settled_and_quit(gpointer) {
+  const Sample s = sample_memory();
+  std::printf("settled rss_total_kib=%ld pss_total_kib=%ld\n", s.total.rss, s.total.pss);
+  std::fflush(stdout);
+  gtk_main_quit();
+  return G_SOURCE_REMOVE;
+}
+
+// KELVORIA_PROBE_SETTLE_MS > 0: memory is sampled once more after that long idle.
+guint settle_ms() {
+  const char* text = std::getenv("KELVORIA_PROBE_SETTLE_MS");
+  return text ? static_cast<guint>(std::strtoul(text, nullptr, 10)) : 0;
+}
+
 void report_and_quit() {
   auto& p = probe();
   if (p.reported) return;
@@ -122,24 +156,18 @@ void report_and_quit() {
   print_mark("load_painted_epoch_ms", "load_painted");
   print_mark("sign_in_epoch_ms", "sign_in");
 
-  std::vector<pid_t> pids{getpid()};
-  descendants(getpid(), pids);
-  Memory total;
-  std::vector<std::pair<pid_t, Memory>> each;
-  for (pid_t pid : pids) {
-    const Memory m = memory_of(pid);
-    total.rss += m.rss;
-    total.pss += m.pss;
-    total.anon += m.anon;
-    each.emplace_back(pid, m);
-  }
-  std::printf(" rss_kib=%ld rss_total_kib=%ld pss_total_kib=%ld processes=%zu\n", each.front().second.rss, total.rss,
-              total.pss, pids.size());
-  for (const auto& [pid, m] : each) {
+  const Sample s = sample_memory();
+  std::printf(" rss_kib=%ld rss_total_kib=%ld pss_total_kib=%ld processes=%zu\n", s.each.front().second.rss,
+              s.total.rss, s.total.pss, s.each.size());
+  for (const auto& [pid, m] : s.each) {
     std::printf("process name=%s rss_kib=%ld pss_kib=%ld anon_kib=%ld\n", name_of(pid).c_str(), m.rss, m.pss, m.anon);
   }
   std::fflush(stdout);
-  gtk_main_quit();
+  if (const guint settle = settle_ms(); settle > 0) {
+    g_timeout_add(settle, report_settled_and_quit, nullptr);
+  } else {
+    gtk_main_quit();
+  }
 }
 
 void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer) {
