@@ -24,7 +24,7 @@ constexpr guint kGiveUpSeconds = 45;
 // Something counts as painted once the frame that follows its arrival in the
 // document is done: a task queued from that frame's animation callback runs
 // after the frame. The splash is the boot page's #boot; the sign-in form is the
-// first password field.
+// first password field; "module_added" is when the first module script appears.
 constexpr const char* kPageScript = R"js((() => {
   const post = (name, t) => {
     try { window.webkit.messageHandlers.kelvoriaProbe.postMessage(name + ' ' + Math.round(performance.timeOrigin + t)) } catch {}
@@ -42,7 +42,12 @@ constexpr const char* kPageScript = R"js((() => {
     }).observe({ type: 'paint', buffered: true })
   } catch {}
   let observer = null
+  let sawModule = false
   const look = () => {
+    if (!sawModule && document.querySelector('script[type=module]')) {
+      sawModule = true
+      post('module_added', performance.now())
+    }
     if (!sawBoot && document.getElementById('boot')) {
       sawBoot = true
       afterFrame((t) => post('splash', t))
@@ -155,6 +160,7 @@ void report_and_quit() {
   print_mark("load_epoch_ms", "load");
   print_mark("load_painted_epoch_ms", "load_painted");
   print_mark("sign_in_epoch_ms", "sign_in");
+  print_mark("module_added_epoch_ms", "module_added");
 
   const Sample s = sample_memory();
   std::printf(" rss_kib=%ld rss_total_kib=%ld pss_total_kib=%ld processes=%zu\n", s.each.front().second.rss,
