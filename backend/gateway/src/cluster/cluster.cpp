@@ -106,6 +106,10 @@ Result<bool, std::string> Cluster::write_settings() {
       "dynamic_shared_memory_type = posix\n"
       // Logical decoding, for the realtime channel.
       "wal_level = logical\n"
+      // Statistics catch up within seconds of bulk work (a new account that
+      // imports thousands of items), not after a minute or a tenth of a table.
+      "autovacuum_naptime = 15s\n"
+      "autovacuum_analyze_scale_factor = 0.02\n"
       // Statements of failed requests may carry values; keep them out of the log.
       "log_min_error_statement = panic\n"
       "log_parameter_max_length_on_error = 0\n"
