@@ -176,7 +176,7 @@ describe("built page: client files deferred past the splash's first frame", () =
   </body>
 </html>`
 
-  /** Runs the page's inline starter on a window whose frame and timers run at once. */
+  /** Runs the page's inline starter on a window whose frame, timers and style sheets finish at once. */
   function start(html: string): Element[] {
     const page = new DOMParser().parseFromString(html, "text/html")
     const doc = document.implementation.createHTMLDocument("boot")
@@ -193,6 +193,7 @@ describe("built page: client files deferred past the splash's first frame", () =
     expect(scripts).toHaveLength(1)
     runInline(scripts[0].textContent ?? "", win, doc)
     expect(timeouts).toContain(FIRST_FRAME_LATEST_MS)
+    for (const sheet of doc.head.querySelectorAll('link[rel="stylesheet"]')) sheet.dispatchEvent(new Event("load"))
     return [...doc.head.querySelectorAll("link, script")]
   }
 
@@ -204,16 +205,16 @@ describe("built page: client files deferred past the splash's first frame", () =
     }
   })
 
-  it("adds style sheets, then preloads, then the module, with their attributes", () => {
+  it("adds them back to the head in the order the bundler wrote them, with their attributes", () => {
     const added = start(deferHeadAssets(BUILT)).map((el) => [
       el.tagName.toLowerCase(),
       Object.fromEntries([...el.attributes].map((a) => [a.name, a.value])),
     ])
     expect(added).toEqual([
       ["link", { rel: "stylesheet", href: "https://style.example/css2?family=Inter&display=swap" }],
-      ["link", { rel: "stylesheet", crossorigin: "", href: "/assets/index-C3.css" }],
-      ["link", { rel: "modulepreload", crossorigin: "", href: "/assets/runtime-B2.js" }],
       ["script", { type: "module", crossorigin: "", src: "/assets/index-A1.js" }],
+      ["link", { rel: "modulepreload", crossorigin: "", href: "/assets/runtime-B2.js" }],
+      ["link", { rel: "stylesheet", crossorigin: "", href: "/assets/index-C3.css" }],
     ])
   })
 

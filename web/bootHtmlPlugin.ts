@@ -49,8 +49,9 @@ function attributesOf(text: string): Record<string, string> {
 
 /**
  * Takes the module scripts, module preloads and style sheets out of the built
- * page's head and has them added by an inline script at the end of the body,
- * after the splash's first frame (see client/boot/deferredStart.ts).
+ * page's head and has them added back to it, in the same order, by an inline
+ * script at the end of the body after the splash's first frame (see
+ * client/boot/deferredStart.ts).
  */
 export function deferHeadAssets(html: string): string {
   const headEnd = html.indexOf("</head>")
@@ -73,9 +74,6 @@ export function deferHeadAssets(html: string): string {
       },
     )
   if (tags.length === 0) return html
-  // Style sheets first: the client's first render must find them applied.
-  const rank = ([name, a]: DeferredTag) => (name === "script" ? 2 : a.rel === "stylesheet" ? 0 : 1)
-  tags.sort((x, y) => rank(x) - rank(y))
   const code = inlineCall(startAfterFirstFrame, ["window", JSON.stringify(tags), String(FIRST_FRAME_LATEST_MS)])
   // Inside a script element "</" could end it early; in a string "<\/" is the same text.
   const script = `<script>${code.replace(/<\//g, "<\\/")}</script>\n  `

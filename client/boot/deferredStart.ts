@@ -16,9 +16,11 @@ interface StartWindow {
 }
 
 /**
- * Adds `tags` to the head after the next frame has been painted. A hidden page
- * paints no frames (a background tab), so it starts at once; `latestMs` bounds
- * the wait where frames never come.
+ * Adds `tags` to the head, in their order, after the next frame has been
+ * painted. As with scripts parsed after them, scripts are added only once every
+ * style sheet has loaded or failed, so the client's first render finds its
+ * styles. A hidden page paints no frames (a background tab), so it starts at
+ * once; `latestMs` bounds the wait where frames never come.
  */
 export function startAfterFirstFrame(win: StartWindow, tags: DeferredTag[], latestMs: number): void {
   const doc = win.document
@@ -26,11 +28,39 @@ export function startAfterFirstFrame(win: StartWindow, tags: DeferredTag[], late
   const start = () => {
     if (started) return
     started = true
+    const scripts: Array<{ el: Element; before: Element | null }> = []
+    let waiting = 1
+    const styleSettled = () => {
+      waiting -= 1
+      if (waiting !== 0) return
+      for (const s of scripts) doc.head.insertBefore(s.el, s.before)
+    }
+    let pendingScripts: Element[] = []
     for (const [name, attributes] of tags) {
       const el = doc.createElement(name)
       for (const key of Object.keys(attributes)) el.setAttribute(key, attributes[key])
+      if (name === "script") {
+        pendingScripts.push(el)
+        continue
+      }
+      // Scripts go back in front of the element that followed them.
+      for (const s of pendingScripts) scripts.push({ el: s, before: el })
+      pendingScripts = []
+      if (attributes.rel === "stylesheet") {
+        waiting += 1
+        let settled = false
+        const settle = () => {
+          if (settled) return
+          settled = true
+          styleSettled()
+        }
+        el.addEventListener("load", settle)
+        el.addEventListener("error", settle)
+      }
       doc.head.appendChild(el)
     }
+    for (const s of pendingScripts) scripts.push({ el: s, before: null })
+    styleSettled()
   }
   if (doc.visibilityState === "hidden" || typeof win.requestAnimationFrame !== "function") {
     start()
