@@ -6,7 +6,8 @@ import { DIST, launchChromium, startStaticHost, type StaticHost } from "./harnes
 
 // Snapshots of the page taken by an init script: once when parsing ends
 // (readyState "interactive", before any module script runs: the boot page's
-// own work) and once at DOMContentLoaded (after the client entry ran).
+// own work) and once when the client entry's module script has run (its load
+// event). The head is also kept as it is when the boot page adds that script.
 const PROBE = `
 (() => {
   const snap = () => {
@@ -52,7 +53,14 @@ const PROBE = `
       watchFirstRender()
     }
   })
-  document.addEventListener('DOMContentLoaded', () => { window.__entrySnap = snap() })
+  const watchEntry = new MutationObserver(() => {
+    const entry = document.querySelector('script[type="module"]')
+    if (!entry) return
+    watchEntry.disconnect()
+    window.__startHead = document.head.innerHTML
+    entry.addEventListener('load', () => { window.__entrySnap = snap() })
+  })
+  watchEntry.observe(document, { childList: true, subtree: true })
 })()
 `
 
@@ -111,6 +119,7 @@ async function open(
   page.on("pageerror", (e) => errors.push(String(e)))
   const response = await page.goto(host.url + route, { waitUntil: "domcontentloaded" })
   expect(response?.status()).toBe(200)
+  await page.waitForFunction(() => (window as unknown as { __entrySnap?: unknown }).__entrySnap !== undefined)
   const [boot, entry] = await page.evaluate(() => {
     const w = window as unknown as { __bootSnap: unknown; __entrySnap: unknown }
     return [w.__bootSnap, w.__entrySnap]
@@ -299,20 +308,22 @@ describe("reload guard in the browser", () => {
 describe("built files", () => {
   const html = readFileSync(path.join(DIST, "index.html"), "utf8")
 
-  it("names the hashed main module and style sheet last in the head, module first", () => {
-    const head = html.slice(0, html.indexOf("</head>"))
-    const module = head.match(/<script type="module" crossorigin src="(\/assets\/index-[\w-]+\.js)"><\/script>/)
+  it("names the hashed main module and style sheet last in the head, module first", async () => {
+    // The boot page puts them into its head once the splash is painted.
+    const { page } = await open("/")
+    const head = await page.evaluate(() => (window as unknown as { __startHead: string }).__startHead)
+    const module = head.match(/<script type="module" crossorigin(?:="")? src="(\/assets\/index-[\w-]+\.js)"><\/script>/)
     const style = head.match(/<link rel="stylesheet"[^>]* href="(\/assets\/index-[\w-]+\.css)">/)
     expect(module).not.toBeNull()
     expect(style).not.toBeNull()
     expect(head.indexOf(module![0])).toBeLessThan(head.indexOf(style![0]))
     expect(head.slice(head.indexOf(style![0]) + style![0].length).trim()).toBe("")
     // Every address the page names is absolute from the origin root.
-    for (const m of html.matchAll(/(?:src|href)="([^"]+)"/g)) expect(m[1].startsWith("/")).toBe(true)
+    for (const m of (html + head).matchAll(/(?:src|href)="([^"]+)"/g)) expect(m[1].startsWith("/")).toBe(true)
   })
 
   it("keeps the main style sheet to its three rules", () => {
-    const name = html.match(/href="\/assets\/(index-[\w-]+\.css)"/)![1]
+    const name = html.match(/\/assets\/(index-[\w-]+\.css)/)![1]
     const css = readFileSync(path.join(DIST, "assets", name), "utf8")
     expect(css).toMatch(/text-size-adjust:\s*100%/)
     expect(css).toMatch(/@media \(pointer:\s*fine\)\{html\{font-size:112\.5%\}body\{min-width:720px\}\}/)
