@@ -800,7 +800,8 @@ CREATE FUNCTION app.tree_rows(p_user uuid, p_types text[], p_nest text[], p_host
      where not (l.kind = 'belongs_to' and l.dir = 'in')
        and exists (
          select from public.items i
-          where i.id = l.item_id and i.type = any (p_nest) and i.trashed_at is null
+          where i.id = l.item_id and i.type = any (p_nest) and i.type = any (p_types)
+            and i.trashed_at is null
             and i.id is distinct from p_host
             and exists (select from public.item_access a
                          where a.item_id = i.id and a.user_id = p_user and a.renounced_at is null)
@@ -815,7 +816,8 @@ CREATE FUNCTION app.tree_rows(p_user uuid, p_types text[], p_nest text[], p_host
          where r.to_id = c.id and r.kind = 'belongs_to'
            and exists (
              select from public.items i
-              where i.id = r.from_id and i.type = any (p_nest) and i.trashed_at is null
+              where i.id = r.from_id and i.type = any (p_nest) and i.type = any (p_types)
+                and i.trashed_at is null
                 and i.id is distinct from p_host
                 and exists (select from public.item_access a
                              where a.item_id = i.id and a.user_id = p_user and a.renounced_at is null)

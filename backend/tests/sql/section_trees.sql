@@ -3,6 +3,13 @@
 begin;
 select * from no_plan();
 
+-- section_trees_scale.sql runs these cases again among a large account and
+-- ninety-nine others that share with it.
+\if :{?with_scale_fixture}
+\ir section_reads_scale_fixture.psql
+select scale.fill(u[1], u[2:], 20000, 100000) from (select scale.make_users('scale', 100) as u) x;
+\endif
+
 select tests.create_user('olga@example.com', 'Olga Owner') as olga \gset
 select tests.create_user('rita@example.com', 'Rita Reader') as rita \gset
 select tests.create_user('sam@example.com', 'Sam Stranger') as sam \gset
