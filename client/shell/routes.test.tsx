@@ -1,6 +1,9 @@
+import { QueryClient, QueryClientProvider } from "@tanstack/react-query"
 import { cleanup, configure, render, waitFor } from "@testing-library/react"
 import { createMemoryRouter, Outlet, RouterProvider } from "react-router"
-import { afterEach, describe, expect, it, vi } from "vitest"
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest"
+import { sectionType, sectionTypes } from "../items/registry"
+import { answering, fake, resetFake } from "../testing/fakeBackend"
 import { HeaderProvider } from "./HeaderProvider"
 import { appRoutes } from "./routes"
 
@@ -25,6 +28,11 @@ vi.mock("../people/profile/SettingsPage", async () => (await import("./testPages
 vi.mock("../people/profile/AdminPage", async () => (await import("./testPages")).pageStubs)
 vi.mock("../data/backend", async () => ({ backend: (await import("../testing/fakeBackend")).fake.backend }))
 
+beforeEach(() => {
+  resetFake()
+  fake.onRpc(answering(() => []))
+})
+
 afterEach(() => {
   cleanup()
   vi.restoreAllMocks()
@@ -33,10 +41,13 @@ afterEach(() => {
 function start(path: string) {
   // a previous page first, so a replaced entry shows as one entry, not two
   const router = createMemoryRouter(appRoutes(<Outlet />), { initialEntries: ["/notes", path], initialIndex: 1 })
+  const client = new QueryClient({ defaultOptions: { queries: { retry: false } } })
   const { container } = render(
-    <HeaderProvider>
-      <RouterProvider router={router} />
-    </HeaderProvider>,
+    <QueryClientProvider client={client}>
+      <HeaderProvider>
+        <RouterProvider router={router} />
+      </HeaderProvider>
+    </QueryClientProvider>,
   )
   return { router, container }
 }
@@ -69,6 +80,16 @@ describe("routes", () => {
     await waitFor(() => expect(container.querySelector(`[data-page="${page}"]`)).not.toBeNull())
     expect(router.state.location.pathname).toBe(endPath)
     expect(router.state.historyAction).toBe(action)
+  })
+
+  // The stand-in pages read nothing, so every read seen here was started by the route.
+  it.each([
+    ["/", sectionTypes().map((d) => d.section.read.rpc)],
+    ["/notes", [sectionType("note")!.section.read.rpc]],
+  ])("%s starts its section reads with the route", async (path, reads) => {
+    const { container } = start(path)
+    await waitFor(() => expect(container.querySelector("[data-page]")).not.toBeNull())
+    await waitFor(() => expect([...new Set(fake.names())].sort()).toEqual([...reads].sort()))
   })
 
   it("a replaced address leaves the previous entry one step back", async () => {

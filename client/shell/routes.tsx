@@ -1,5 +1,6 @@
 import { lazy, Suspense, type ReactNode } from "react"
 import { Navigate, Outlet, type RouteObject } from "react-router"
+import { SectionReadsAhead, sectionTypes } from "../items/registry"
 import { AppLayout } from "./AppLayout"
 import { ErrorScreen } from "./ErrorScreen"
 import { SECTION_ENTRIES } from "./navEntries"
@@ -26,9 +27,25 @@ const SettingsPage = lazy(() => import("../people/profile/SettingsPage").then((m
 
 /** The pages inside the layout. Unknown and retired addresses are replaced, never stacked. */
 export function pageRoutes(): RouteObject[] {
+  // The home page and the section pages start their reads while their chunks load.
+  const homeTypes = sectionTypes().map((d) => d.code)
   return [
-    { index: true, element: <HomePage /> },
-    ...SECTION_ENTRIES.map((e) => ({ path: e.route, element: <SectionPage key={e.type} type={e.type!} /> })),
+    {
+      index: true,
+      element: (
+        <SectionReadsAhead types={homeTypes}>
+          <HomePage />
+        </SectionReadsAhead>
+      ),
+    },
+    ...SECTION_ENTRIES.map((e) => ({
+      path: e.route,
+      element: (
+        <SectionReadsAhead key={e.type} types={[e.type!]}>
+          <SectionPage type={e.type!} />
+        </SectionReadsAhead>
+      ),
+    })),
     { path: "/item/:id", element: <ItemPage /> },
     { path: "/tag/:id", element: <TagPage /> },
     { path: "/user/:id", element: <UserPage /> },

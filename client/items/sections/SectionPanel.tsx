@@ -8,7 +8,7 @@ import { BrandSpinner } from "../../components/BrandSpinner"
 import type { TreeNode } from "../../data/trees"
 import { useI18n } from "../../i18n"
 import { useHostLinks } from "../links/useHostLinks"
-import { sectionType } from "../registry"
+import { sectionType, useReadsAheadSince } from "../registry"
 import { cardControls } from "./cardControls"
 import { ItemTree } from "./ItemTree"
 import { PendingOffers, usePendingOfferCount } from "./pendingOffers"
@@ -35,7 +35,10 @@ export function SectionPanel({ type: code, ...props }: SectionProps & { type: st
   const showAll = s.ownHidden || scopeAll
   const scope = host ? "host" : home ? "home" : "page"
 
-  const { rows, answered, knownEmpty, hidden } = useSectionRows(code, host, showAll)
+  // Pickers and host panels read on mount as before; only the page's own cards were read ahead.
+  const plainCard = !host && !pick && !select && !access
+  const aheadSince = useReadsAheadSince()
+  const { rows, answered, knownEmpty, hidden } = useSectionRows(code, host, showAll, plainCard ? aheadSince : null)
   // On an item page: relation icons, unlink and link-directly on the rows, and the add button.
   const links = useHostLinks(code, host, rows, (p) => <SectionPanel type={code} {...p} />)
   const keep = (access ?? select)?.ids
@@ -55,7 +58,7 @@ export function SectionPanel({ type: code, ...props }: SectionProps & { type: st
     pendingCount,
   })
 
-  const create = useCreateButtons({ type, host, plainCard: !host && !pick && !select && !access, pick })
+  const create = useCreateButtons({ type, host, plainCard, pick })
   const addButtons: AddButton[] = links?.addButton ? [links.addButton, ...create.buttons] : create.buttons
   const controls = cardControls(spec, s, !!host, t)
 

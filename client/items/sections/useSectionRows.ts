@@ -23,7 +23,16 @@ export interface SectionRows {
   hidden: ReadonlySet<string> | undefined
 }
 
-export function useSectionRows(type: string, host: HostRef | undefined, showAll: boolean): SectionRows {
+/**
+ * `freshSince`: the page read the section ahead of its cards from this time
+ * on (epoch ms); an answer since then is not read again as the card mounts.
+ */
+export function useSectionRows(
+  type: string,
+  host: HostRef | undefined,
+  showAll: boolean,
+  freshSince: number | null = null,
+): SectionRows {
   const counts = useQuery({ ...hostCountsQuery(host?.id ?? ""), enabled: !!host })
   const hostCount = host && counts.data ? hostCountOf(type, counts.data) : undefined
   const skipRead = !!host && hostCount === 0 && !showAll
@@ -33,6 +42,7 @@ export function useSectionRows(type: string, host: HostRef | undefined, showAll:
     ...(host ? hostSectionQuery(type, host.id, showAll) : sectionQuery(type, showAll)),
     enabled: mayRead,
     placeholderData: keepPreviousData,
+    refetchOnMount: freshSince === null ? true : (q) => q.state.dataUpdatedAt < freshSince,
   })
   const hidden = useQuery({
     queryKey: queryKey("hidden"),
