@@ -56,7 +56,7 @@ timed() {
     set -- "$2" $out
     [ -n "$base" ] || base="$2"
     printf '    %-52s %10s %10s %8s %10s\n' "$1" "$2" "$3" "$4" \
-      "$(awk -v m="$2" -v b="$base" 'BEGIN {printf "%.1f", b > 0 ? m / b : 0}')"
+      "$(awk -v m="$2" -v b="$base" 'BEGIN {printf "%.1f", (b > 0 ? m / b : 0)}')"
   else
     printf '    %-52s %10s %10s %8s %10s\n' "$2" "> ${5:-$limit}" "-" "-" "-"
   fi
