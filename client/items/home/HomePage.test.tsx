@@ -1,6 +1,6 @@
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query"
 import { act, cleanup, configure, render, waitFor } from "@testing-library/react"
-import type { ReactNode } from "react"
+import type { ComponentProps, ReactNode } from "react"
 import { MemoryRouter } from "react-router"
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest"
 import { changeLanguage } from "../../i18n"
@@ -23,7 +23,7 @@ vi.mock("../sections/SectionView", async (importOriginal) => {
   const { Profiler } = await import("react")
   const count = (id: string) => commits.set(id, (commits.get(id) ?? 0) + 1)
   return {
-    SectionView: (props: Parameters<typeof real.SectionView>[0]) => (
+    SectionView: (props: ComponentProps<typeof real.SectionView>) => (
       <Profiler id={props.type} onRender={count}>
         <real.SectionView {...props} />
       </Profiler>
