@@ -20,8 +20,13 @@ describe("client bundle", () => {
         "",
         "  Client chunks, brotli quality 11 (KiB)",
         row("", ["budget", "measured"]),
-        row(`start: entry + application (${s.startChunks} chunks)`, [kb(START_BUDGET), kb(s.start)]),
-        row("  of which the entry chunk", ["", kb(s.entry)]),
+        row(`signed-in start, before any page (${s.startChunks + s.shellChunks} chunks)`, [
+          kb(START_BUDGET),
+          kb(s.start + s.shell),
+        ]),
+        row("  the entry chunk", ["", kb(s.entry)]),
+        row(`  entry + application, the sign-in screen (${s.startChunks})`, ["", kb(s.start)]),
+        row(`  the shell (${s.shellChunks})`, ["", kb(s.shell)]),
         row(`home page adds (${s.homeChunks} chunks)`, ["", kb(s.home)]),
       ].join("\n"),
     )

@@ -1,17 +1,24 @@
 // Brotli sizes of a client build's chunks as the browser meets them: the
-// entry, what the entry loads before the first frame (the start), and what
-// the home page adds on top.
+// entry, what the entry loads before the first frame (the start), the shell
+// a signed-in start adds, and what the home page adds on top.
 import { readdirSync, readFileSync } from "node:fs"
 import path from "node:path"
 import { brotliCompressSync, constants } from "node:zlib"
 
-/** The start stays under this many brotli bytes (the desktop host serves brotli at quality 11). */
+/**
+ * A signed-in start (entry, application and shell, before any page) stays
+ * under this many brotli bytes; the desktop host serves brotli at quality 11.
+ */
 export const START_BUDGET = 250 * 1024
 
 export interface ChunkSizes {
   entry: number
+  /** Entry and application: what the sign-in screen needs. */
   start: number
   startChunks: number
+  /** The shell a signed-in start loads beside it, before any page. */
+  shell: number
+  shellChunks: number
   home: number
   homeChunks: number
 }
@@ -33,7 +40,8 @@ function imports(code: string, re: RegExp): string[] {
 export function chunkSizes(dist: string): ChunkSizes {
   const assets = path.join(dist, "assets")
   const html = readFileSync(path.join(dist, "index.html"), "utf8")
-  const entry = html.match(/<script type="module"[^>]*src="\/assets\/([^"]+\.js)"/)?.[1]
+  // A module script in the markup, or one the boot page adds from its inline script.
+  const entry = html.match(/type[=:]\s*["'`]module["'`][^>\]]*?src[=:]\s*["'`]\/assets\/([\w.-]+\.js)["'`]/)?.[1]
   if (!entry) throw new Error(`no module entry in ${dist}/index.html`)
   const code = new Map<string, string>()
   const read = (f: string) => {
@@ -60,12 +68,15 @@ export function chunkSizes(dist: string): ChunkSizes {
   // The entry's own dynamic imports are the application it loads at once;
   // the pages and editors further down load on demand.
   const start = closure([entry, ...imports(read(entry), DYNAMIC)])
-  const homeChunk = readdirSync(assets).find((f) => /^HomePage-[\w-]+\.js$/.test(f))
-  const home = homeChunk ? closure([homeChunk], start) : new Set<string>()
+  const named = (name: string) => readdirSync(assets).filter((f) => new RegExp(`^${name}-[\\w-]+\\.js$`).test(f))
+  const shell = closure(named("AppShell"), start)
+  const home = closure(named("HomePage"), new Set([...start, ...shell]))
   return {
     entry: size([entry]),
     start: size(start),
     startChunks: start.size,
+    shell: size(shell),
+    shellChunks: shell.size,
     home: size(home),
     homeChunks: home.size,
   }
