@@ -49,8 +49,9 @@ read -r -t 20 display <&3 || die "Xvfb did not start"
 export DISPLAY=":$display" NO_AT_BRIDGE=1
 
 # One run: prints "<splash ms> <load ms> <sign-in ms> <host rss> <rss total> <pss total> <web rss> <web pss>
-# <net rss> <host pss> <rss total, settled> <pss total, settled>", times from exec (KiB for memory; "-"
-# where the page has no such mark); "settled": sampled again after $settle_ms ms idle.
+# <net rss> <host pss> <rss total, settled> <pss total, settled> <sign-in ms after the splash>", times
+# from exec (KiB for memory; "-" where the page has no such mark); "settled": sampled again after
+# $settle_ms ms idle.
 measure() {
   local data="$work/data-$RANDOM$RANDOM" start out
   start=$(date +%s%3N)
@@ -72,7 +73,8 @@ measure() {
     END {
       print since("first_paint_epoch_ms"), since("load_epoch_ms"), since("sign_in_epoch_ms"), f["rss_kib"],
             f["rss_total_kib"], f["pss_total_kib"], web_rss, web_pss, net_rss, host_pss,
-            settled["rss_total_kib"], settled["pss_total_kib"]
+            settled["rss_total_kib"], settled["pss_total_kib"],
+            ("sign_in_epoch_ms" in f) ? f["sign_in_epoch_ms"] - f["first_paint_epoch_ms"] : "-"
     }' <<<"$out"
 }
 
@@ -114,8 +116,7 @@ blank_paint=$(col blank 1)
 app_sign_in=$(col app 3)
 note "first paint: the end of the first frame with the page's content (the boot page's splash; about:blank after its load)"
 note "splash vs the bare window's first paint: $(ratio "$app_paint" "$blank_paint")x (goal <= 1.3)"
-[ "$app_sign_in" != - ] && [ "$app_paint" != - ] &&
-  note "sign-in drawn after the splash: $((app_sign_in - app_paint)) ms (goal <= 1000)"
+[ "$app_sign_in" != - ] && note "sign-in drawn after the splash (median of each run's gap): $(col app 13) ms (goal <= 1000)"
 
 step "Memory when measured (sign-in drawn, or the bare page painted), MiB (median of $runs runs)"
 printf '    %-50s %8s %8s %8s %8s %8s %8s %9s %9s\n' "" "RSS all" "PSS all" "host" "host PSS" "web" "web PSS" \
