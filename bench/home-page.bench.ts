@@ -151,6 +151,11 @@ function pairRows(title: string, empty: HomeTimes[], full: HomeTimes[]): string[
     row("shell drawn", [fig(empty, "shell"), fig(full, "shell")]),
     row("first card settled", [fig(empty, "first"), fig(full, "first")]),
     row(`all cards settled (${full[0]?.rows ?? 0} rows drawn)`, [fig(empty, "all"), fig(full, "all")]),
+    // The client's own part: from the frame to the cards, without the boot before it.
+    row("shell drawn to all cards settled", [
+      median(empty.map((x) => x.all - x.shell)).toFixed(0),
+      median(full.map((x) => x.all - x.shell)).toFixed(0),
+    ]),
     row("all cards settled, spread (min..max)", [
       `${Math.min(...empty.map((x) => x.all)).toFixed(0)}..${Math.max(...empty.map((x) => x.all)).toFixed(0)}`,
       `${Math.min(...full.map((x) => x.all)).toFixed(0)}..${Math.max(...full.map((x) => x.all)).toFixed(0)}`,
