@@ -99,6 +99,30 @@ describe("keys and tokens", () => {
     }
   })
 
+  it("refuses a token it accepted before once it expires, and near copies of it at any time", async () => {
+    const exp = Math.floor(Date.now() / 1000) + 2
+    const token = secret(signWith(jwtSecret, userClaims({ exp })))
+    const call = (t: string) =>
+      raw("/rest/v1/rpc/my_status", { method: "POST", headers: { ...json, authorization: `Bearer ${t}` }, body: "{}" })
+    const last = token.at(-1) === "A" ? "B" : "A"
+    const nearCopies = [token.slice(0, -1) + last, token.slice(0, token.lastIndexOf(".") + 1), token + "A"]
+
+    expect((await call(token)).status).toBe(200)
+    expect((await call(token)).status).toBe(200)
+    for (const copy of nearCopies) {
+      const res = await call(copy)
+      expect(res.status).toBe(401)
+      expect((await res.json()).code).toBe("PGRST301")
+    }
+    while (Date.now() / 1000 < exp) await new Promise((r) => setTimeout(r, 100))
+    const res = await call(token)
+    expect(res.status).toBe(401)
+    expect((await res.json()).code).toBe("PGRST303")
+    const auth = await raw("/auth/v1/user", { headers: { apikey: KEY, authorization: `Bearer ${token}` } })
+    expect(auth.status).toBeGreaterThanOrEqual(401)
+    expect(auth.status).toBeLessThan(404)
+  })
+
   it("still honours a well-signed token, so the refusals above are about the token", async () => {
     const token = secret(signWith(jwtSecret, userClaims()))
     const res = await raw("/rest/v1/rpc/my_status", {

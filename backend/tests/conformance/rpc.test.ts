@@ -1,7 +1,9 @@
 // Remote procedure calls: named arguments, null versus omitted arguments,
 // result shapes, and errors in the shape the client library reads.
+import { execFileSync } from "node:child_process"
+import path from "node:path"
 import { beforeAll, describe, expect, it } from "vitest"
-import { approvedAccount, client, KEY, newAccount, raw, type Account } from "./env"
+import { approvedAccount, client, DATA_DIR, KEY, newAccount, raw, type Account } from "./env"
 
 let user: Account
 
@@ -142,5 +144,60 @@ describe("errors", () => {
       headers: { apikey: KEY, authorization: `Bearer ${user.accessToken}` },
     })
     expect(volatile.status).toBe(405)
+  })
+})
+
+describe("functions replaced while the gateway runs", () => {
+  // Straight to the cluster, as a migration would.
+  const psql = "/usr/lib/postgresql/15/bin/psql"
+  const args = ["-X", "-q", "-v", "ON_ERROR_STOP=1", "-U", "postgres", "-d", "postgres"]
+  const sql = (text: string) =>
+    execFileSync(psql, [...args, "-h", path.join(DATA_DIR, "pg"), "-c", text], { stdio: ["ignore", "ignore", "pipe"] })
+  const define = (columns: string, row: string) =>
+    sql(`drop function if exists public.conformance_shape();
+         create function public.conformance_shape() returns table(${columns}) language sql stable as $$ select ${row} $$;
+         grant execute on function public.conformance_shape() to authenticated;`)
+
+  it("answers with the new result shape after a function is dropped and created again", async () => {
+    define("a int, b text", "1, 'two'")
+    try {
+      // A new function is found once the catalogue is read again, at most once a second.
+      for (let tries = 0; tries < 30; tries++) {
+        const first = await user.client.rpc("conformance_shape")
+        if (first.error?.code !== "PGRST202") break
+        await new Promise((r) => setTimeout(r, 100))
+      }
+      // Several calls, so the connections serving them have kept the call prepared.
+      for (let i = 0; i < 4; i++) {
+        const before = await user.client.rpc("conformance_shape")
+        expect(before).toMatchObject({ data: [{ a: 1, b: "two" }], error: null })
+      }
+      define("a int, b text, c int", "1, 'two', 3")
+      for (let i = 0; i < 4; i++) {
+        const after = await user.client.rpc("conformance_shape")
+        expect(after).toMatchObject({ data: [{ a: 1, b: "two", c: 3 }], error: null })
+      }
+    } finally {
+      sql("drop function if exists public.conformance_shape()")
+    }
+  })
+
+  it("keeps answering after SQL drops the session's prepared statements", async () => {
+    sql(`create or replace function public.conformance_forget() returns void language plpgsql as $$
+           begin execute 'deallocate all'; end $$;
+         grant execute on function public.conformance_forget() to authenticated;`)
+    try {
+      for (let tries = 0; tries < 30; tries++) {
+        const first = await user.client.rpc("conformance_forget")
+        if (first.error?.code !== "PGRST202") break
+        await new Promise((r) => setTimeout(r, 100))
+      }
+      for (let i = 0; i < 4; i++) {
+        expect(await user.client.rpc("conformance_forget")).toMatchObject({ error: null })
+        expect(await user.client.rpc("my_status")).toMatchObject({ data: [{ email: user.email }], error: null })
+      }
+    } finally {
+      sql("drop function if exists public.conformance_forget()")
+    }
   })
 })

@@ -17,12 +17,9 @@ Result<std::shared_ptr<const VerifiedToken>, JwtError> verify_token(std::string_
 
 Result<std::shared_ptr<const VerifiedToken>, JwtError> TokenCache::verify(std::string_view token,
                                                                           std::string_view secret, std::int64_t now) {
-  // A digest, not the token, is compared: equal prefixes of a guessed
-  // signature must not show in the lookup's timing.
-  std::string key = crypto::sha256(token);
   {
     std::lock_guard lock(mutex_);
-    auto it = entries_.find(key);
+    auto it = entries_.find(token);
     if (it != entries_.end()) {
       if (it->second->exp > static_cast<double>(now)) return it->second;
       entries_.erase(it);
@@ -40,8 +37,12 @@ Result<std::shared_ptr<const VerifiedToken>, JwtError> TokenCache::verify(std::s
     // is verified again on its next use.
     if (entries_.size() >= capacity_) entries_.clear();
   }
-  entries_.emplace(std::move(key), *verified);
+  entries_.emplace(std::string(token), *verified);
   return std::move(*verified);
+}
+
+bool TokenCache::Equal::operator()(std::string_view a, std::string_view b) const {
+  return crypto::constant_time_equal(a, b);
 }
 
 size_t TokenCache::size() const {

@@ -25,10 +25,10 @@ Result<std::shared_ptr<const VerifiedToken>, JwtError> verify_token(std::string_
                                                                     std::int64_t now);
 
 // Tokens verified before, so a client sending the same token on every call
-// pays for the signature check and the parsing once. Keyed by a digest of the
-// whole token: a token that differs anywhere (a forged signature included)
-// misses and is verified in full; failures are never kept. A hit is still
-// refused once the token's expiry has passed.
+// pays for the signature check and the parsing once. Keyed by the whole
+// token: one that differs anywhere (a forged signature included) misses and
+// is verified in full; failures are never kept. A hit is still refused once
+// the token's expiry has passed. One cache per signing secret.
 class TokenCache {
  public:
   explicit TokenCache(size_t capacity = 4096) : capacity_(capacity) {}
@@ -42,7 +42,18 @@ class TokenCache {
  private:
   size_t capacity_;
   mutable std::mutex mutex_;
-  std::unordered_map<std::string, std::shared_ptr<const VerifiedToken>> entries_;  // by SHA-256 of the token
+  // Keys are compared in constant time, so how far a guessed token matches
+  // a cached one does not show in the lookup's timing. Only verified tokens
+  // get in, so no one can crowd a bucket on purpose.
+  struct Hash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  struct Equal {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const;
+  };
+  std::unordered_map<std::string, std::shared_ptr<const VerifiedToken>, Hash, Equal> entries_;
 };
 
 }  // namespace kelvoria::gateway::auth

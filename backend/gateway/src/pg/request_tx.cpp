@@ -46,8 +46,8 @@ void leave_clean(PGconn* c) {
   if (st == PQTRANS_INTRANS || st == PQTRANS_INERROR) PQclear(PQexec(c, "rollback"));
 }
 
-// A prepared statement the server no longer accepts as planned (its
-// function's result type changed, or it is gone): prepare afresh and retry.
+// A prepared statement the server no longer has (SQL may deallocate them) or
+// no longer accepts as planned: prepare afresh and retry.
 bool stale_statement(const PgError& e) {
   return e.sqlstate == "26000" ||
          (e.sqlstate == "0A000" && e.message.find("cached plan must not change result type") != std::string::npos);
@@ -62,7 +62,10 @@ Result<PgResult, PgError> run_once(Connection& conn, const RequestContext& ctx, 
            {ctx.role.c_str(), ctx.claims_json.c_str(), ctx.sub.c_str(), ctx.method.c_str(), ctx.path.c_str()},
            true},
       Step{sql, values_of(params), reuse.keep_prepared},
-      Step{kCommit, {}, true},
+      // Not prepared: the statement before it may have dropped this
+      // session's prepared statements (deallocate), and the commit must
+      // still run.
+      Step{kCommit, {}, false},
   };
   // Looked up before the pipeline starts: dropping stale statements needs
   // a plain round trip of its own.

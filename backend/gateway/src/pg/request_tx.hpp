@@ -27,8 +27,8 @@ struct Reuse {
 };
 
 // begin; switch role and claims; the one statement; commit. Sent as one
-// pipeline, so a request costs a single round trip to the server. The fixed
-// statements are always prepared.
+// pipeline, so a request costs a single round trip to the server. The
+// statements before the request's own are always prepared.
 Result<PgResult, PgError> run_in_request_tx(Connection& conn, const RequestContext& ctx, const std::string& sql,
                                             const Params& params, Reuse reuse = {});
 
