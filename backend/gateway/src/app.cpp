@@ -82,7 +82,8 @@ http::Response dispatch(AppContext& app, const http::Request& req) {
     res.set("Cache-Control", "no-store");
     return res;
   }
-  if (starts_with(path, "/storage/v1/") || starts_with(path, "/realtime/v1/"))
+  if (starts_with(path, "/storage/v1/")) return storage::handle(app, req, path.substr(12));
+  if (starts_with(path, "/realtime/v1/"))
     return http::Response::json(501, {{"message", "Not available in the local backend yet"}});
   return http::Response::json(404, {{"message", "Not found"}});
 }
@@ -233,10 +234,26 @@ int run(const Config& config) {
                                           *secret);
   write_file_atomic(config.data_dir / "anon-key.txt", anon_key + "\n", 0644);
 
+  auto signing_key = storage::load_or_create_signing_key(config.data_dir / "storage" / "signing.key");
+  if (!signing_key) {
+    log::error(signing_key.error());
+    return 1;
+  }
+  storage::Service storage_service{storage::ContentStore(config.data_dir / "storage"), *signing_key,
+                                   config.storage_max_bytes};
+  if (auto prepared = storage_service.store.prepare(); !prepared) {
+    log::error(prepared.error());
+    return 1;
+  }
+
   auth::TokenCache tokens;
-  AppContext app{config, {config.publishable_key, *secret}, pool, schema, mailer, auth_service, tokens};
+  AppContext app{config,         {config.publishable_key, *secret}, pool, schema, mailer, auth_service, tokens,
+                 storage_service};
   boost::asio::thread_pool workers(static_cast<size_t>(config.workers));
-  http::Server server(io, workers, [&app](const http::Request& req) { return route(app, req); });
+  http::ServerLimits limits;
+  limits.streamed_prefix = "/storage/v1/";
+  http::Server server(
+      io, workers, [&app](const http::Request& req) { return route(app, req); }, limits);
   if (auto err = server.listen(config.host, config.port); !err.empty()) {
     log::error(err);
     workers.join();

@@ -8,6 +8,7 @@
 #include "mail/outbox.hpp"
 #include "pg/pool.hpp"
 #include "rest/schema_cache.hpp"
+#include "storage/service.hpp"
 
 namespace kelvoria::gateway {
 
@@ -21,6 +22,7 @@ struct AppContext {
   mail::Mailer& mailer;
   auth::AuthService& auth;
   auth::TokenCache& tokens;
+  storage::Service& storage;
 };
 
 }  // namespace kelvoria::gateway

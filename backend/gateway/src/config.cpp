@@ -25,7 +25,8 @@ std::string usage() {
          "  --bootstrap-dir DIR      SQL applied on every start\n"
          "  --migrations-dir DIR     migrations applied once each\n"
          "  --jwt-expiry SECONDS     access token lifetime (default 3600)\n"
-         "  --workers N              request workers and database connections (default 4)\n";
+         "  --workers N              request workers and database connections (default 4)\n"
+         "  --storage-max-bytes N    largest object stored (default 1073741824)\n";
 }
 
 namespace {
@@ -92,6 +93,10 @@ Result<Config, std::string> parse_config(int argc, char** argv) {
       auto n = parse_int(value);
       if (!n || *n < 1 || *n > 1000000) return fail(arg + " expects a positive number");
       (arg == "--workers" ? c.workers : c.jwt_expiry_seconds) = static_cast<int>(*n);
+    } else if (arg == "--storage-max-bytes") {
+      auto n = parse_int(value);
+      if (!n || *n < 1) return fail(arg + " expects a positive number");
+      c.storage_max_bytes = static_cast<std::uint64_t>(*n);
     } else {
       return fail("unknown option " + arg + "\n" + usage());
     }

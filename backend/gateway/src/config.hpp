@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -23,6 +24,7 @@ struct Config {
   std::filesystem::path migrations_dir = KELVORIA_DEFAULT_MIGRATIONS_DIR;
   int jwt_expiry_seconds = 3600;
   int workers = 4;
+  std::uint64_t storage_max_bytes = 1ULL << 30;  // one stored object
 
   // Mail stays on this machine (no relay): the outbox can be listed over HTTP.
   bool local_mode() const { return !smtp_host.has_value(); }

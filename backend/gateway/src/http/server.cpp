@@ -2,10 +2,12 @@
 
 #include "http/server.hpp"
 
+#include <poll.h>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+
 #include <chrono>
 #include <limits>
 #include <optional>
@@ -32,7 +34,8 @@ struct Server::State {
 
 namespace {
 
-Request to_request(bhttp::request<bhttp::string_body>& msg) {
+template <class Msg>
+Request to_request_head(const Msg& msg) {
   Request r;
   r.method = std::string(msg.method_string());
   std::string_view target = msg.target();
@@ -52,9 +55,68 @@ Request to_request(bhttp::request<bhttp::string_body>& msg) {
     }
     if (!merged) r.headers.emplace_back(std::move(name), std::move(value));
   }
+  return r;
+}
+
+Request to_request(bhttp::request<bhttp::string_body>& msg) {
+  Request r = to_request_head(msg);
   r.body = std::move(msg.body());
   return r;
 }
+
+// Blocking reads and writes on a non-blocking socket with the idle timeout,
+// for a worker that owns the connection while it streams a request.
+class TimedStream {
+ public:
+  using executor_type = tcp::socket::executor_type;
+  TimedStream(tcp::socket& s, int timeout_ms) : s_(s), timeout_ms_(timeout_ms) {}
+  executor_type get_executor() { return s_.get_executor(); }
+
+  template <class Buffers>
+  size_t read_some(const Buffers& b, beast::error_code& ec) {
+    return io(POLLIN, ec, [&] { return s_.read_some(b, ec); });
+  }
+  template <class Buffers>
+  size_t read_some(const Buffers& b) {
+    beast::error_code ec;
+    size_t n = read_some(b, ec);
+    if (ec) throw beast::system_error(ec);
+    return n;
+  }
+  template <class Buffers>
+  size_t write_some(const Buffers& b, beast::error_code& ec) {
+    return io(POLLOUT, ec, [&] { return s_.write_some(b, ec); });
+  }
+  template <class Buffers>
+  size_t write_some(const Buffers& b) {
+    beast::error_code ec;
+    size_t n = write_some(b, ec);
+    if (ec) throw beast::system_error(ec);
+    return n;
+  }
+
+ private:
+  template <class Op>
+  size_t io(short events, beast::error_code& ec, Op op) {
+    for (;;) {
+      ec = {};
+      size_t n = op();
+      if (ec != asio::error::would_block && ec != asio::error::try_again) return n;
+      pollfd p{s_.native_handle(), events, 0};
+      int r = ::poll(&p, 1, timeout_ms_);
+      if (r == 0) {
+        ec = beast::error::timeout;
+        return 0;
+      }
+      if (r < 0 && errno != EINTR) {
+        ec = beast::error_code(errno, boost::system::system_category());
+        return 0;
+      }
+    }
+  }
+  tcp::socket& s_;
+  int timeout_ms_;
+};
 
 Response plain_error(int status, const std::string& code, const std::string& message) {
   return Response::json(status, {{"code", code}, {"message", message}, {"details", nullptr}, {"hint", nullptr}});
@@ -92,6 +154,8 @@ class Session : public std::enable_shared_from_this<Session> {
   void on_header(beast::error_code ec) {
     if (quiet_end(ec)) return close();
     if (ec) return fail_and_close(ec == bhttp::error::header_limit ? 431 : 400);
+    if (!state_->limits.streamed_prefix.empty() && starts_with(parser_->get().target(), state_->limits.streamed_prefix))
+      return stream();
     auto length = parser_->content_length();
     if (length && *length > state_->limits.max_body) {
       // Drop what the client still sends (within reason), so it gets to see
@@ -131,6 +195,123 @@ class Session : public std::enable_shared_from_this<Session> {
       asio::post(self->stream_.get_executor(),
                  [self, res = std::move(res)]() mutable { self->write(std::move(res), false); });
     });
+  }
+
+  // The whole request on a worker, body and answer streamed; the I/O thread
+  // has no operation pending on the socket meanwhile.
+  void stream() {
+    auto& msg = parser_->get();
+    keep_alive_ = msg.keep_alive();
+    version_ = msg.version();
+    head_ = msg.method() == bhttp::verb::head;
+    started_ = std::chrono::steady_clock::now();
+    stream_.expires_never();
+    asio::post(state_->workers, [self = shared_from_this()] { self->stream_on_worker(); });
+  }
+
+  void stream_on_worker() {
+    auto& sock = stream_.socket();
+    beast::error_code ec;
+    sock.non_blocking(true, ec);
+    TimedStream ts(sock, state_->limits.idle_seconds * 1000);
+    bhttp::request_parser<bhttp::buffer_body> body_parser(std::move(*parser_));
+    body_parser.body_limit(std::numeric_limits<std::uint64_t>::max());
+    bool body_failed = false;
+    Request req = to_request_head(body_parser.get());
+    method_ = req.method;
+    path_ = req.path;
+    req.read_body = [&](char* buf, size_t size) -> long {
+      if (body_failed) return -1;
+      while (!body_parser.is_done()) {
+        body_parser.get().body().data = buf;
+        body_parser.get().body().size = size;
+        beast::error_code e;
+        bhttp::read_some(ts, buffer_, body_parser, e);
+        if (e == bhttp::error::need_buffer) e = {};
+        if (e) {
+          body_failed = true;
+          return -1;
+        }
+        size_t n = size - body_parser.get().body().size;
+        if (n > 0) return static_cast<long>(n);
+      }
+      // Bytes past the declared end that do not start another request mean
+      // the client sent more than it said.
+      if (!buffer_.data().size()) {
+        char probe[64];
+        beast::error_code pe;
+        size_t got = sock.read_some(asio::buffer(probe), pe);
+        if (got) buffer_.commit(asio::buffer_copy(buffer_.prepare(got), asio::buffer(probe, got)));
+      }
+      if (buffer_.size()) {
+        std::string_view next(static_cast<const char*>(buffer_.data().data()), buffer_.size());
+        size_t i = 0;
+        while (i < next.size() && next[i] >= 'A' && next[i] <= 'Z') ++i;
+        if (i == 0 || (i < next.size() && next[i] != ' ')) {
+          body_failed = true;
+          return -1;
+        }
+      }
+      return 0;
+    };
+
+    Response res;
+    try {
+      res = state_->handler(req);
+    } catch (const std::exception& e) {
+      log::error(std::string("request failed: ") + e.what());
+      res = plain_error(500, "internal_error", "Internal server error");
+    }
+    bool body_done = body_parser.is_done() && !body_failed;
+    if (!body_done) keep_alive_ = false;
+    status_ = res.status;
+
+    bool wrote = write_streamed(ts, std::move(res));
+    sock.non_blocking(false, ec);
+    asio::post(stream_.get_executor(), [self = shared_from_this(), wrote, body_done] {
+      if (!wrote) return self->close();
+      if (!body_done) {
+        // Whatever the client still sends is dropped, so it sees the answer.
+        self->closing_ = true;
+        return self->on_write({});
+      }
+      self->on_write({});
+    });
+  }
+
+  bool write_streamed(TimedStream& ts, Response res) {
+    beast::error_code ec;
+    bhttp::response<bhttp::string_body> msg(static_cast<bhttp::status>(res.status), version_);
+    for (auto& [k, v] : res.headers) msg.set(k, v);
+    msg.keep_alive(keep_alive_);
+    if (res.file) {
+      msg.content_length(res.file->length);
+      bhttp::response_serializer<bhttp::string_body> sr(msg);
+      bhttp::write_header(ts, sr, ec);
+      if (ec || head_) return !ec;
+      std::vector<char> chunk(256 * 1024);
+      std::uint64_t at = res.file->offset, left = res.file->length;
+      while (left > 0) {
+        ssize_t n = ::pread(res.file->fd, chunk.data(),
+                            static_cast<size_t>(std::min<std::uint64_t>(chunk.size(), left)), static_cast<off_t>(at));
+        if (n <= 0) return false;  // the length was sent: the client must see a cut
+        asio::write(ts, asio::buffer(chunk.data(), static_cast<size_t>(n)), ec);
+        if (ec) return false;
+        at += static_cast<std::uint64_t>(n);
+        left -= static_cast<std::uint64_t>(n);
+      }
+      return true;
+    }
+    if (head_) {
+      msg.content_length(res.body.size());
+      bhttp::response_serializer<bhttp::string_body> sr(msg);
+      bhttp::write_header(ts, sr, ec);
+      return !ec;
+    }
+    msg.body() = std::move(res.body);
+    msg.prepare_payload();
+    bhttp::write(ts, msg, ec);
+    return !ec;
   }
 
   void drain() {

@@ -16,6 +16,10 @@ struct ServerLimits {
   size_t max_body = 10 * 1024 * 1024;  // larger bodies get 413
   size_t max_header = 64 * 1024;       // request line + headers
   int idle_seconds = 30;               // keep-alive and slow clients
+  // Requests under this path prefix are handled whole on a worker: the body
+  // is read through Request::read_body and a FileBody is sent as it is read,
+  // so neither is held in memory; their size is the handler's to judge.
+  std::string streamed_prefix;
 };
 
 // HTTP/1.1 on one I/O thread; each request is handled on the worker pool so

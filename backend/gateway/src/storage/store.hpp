@@ -1,0 +1,57 @@
+#pragma once
+#include <openssl/evp.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "http/types.hpp"
+#include "kelvoria/result.hpp"
+
+namespace kelvoria::gateway::storage {
+
+// Object contents on disk, one file per stored version under objects/, named
+// by the version id the gateway made; object keys never name files. A content
+// is written under tmp/ and renamed into place once complete and synced, so a
+// half-written content is never served.
+class ContentStore {
+ public:
+  explicit ContentStore(std::filesystem::path root) : root_(std::move(root)) {}
+  // Creates the directories and drops leftovers of interrupted uploads.
+  Result<bool, std::string> prepare();
+
+  class Writer {
+   public:
+    Writer(int fd, std::filesystem::path tmp);
+    Writer(Writer&& o) noexcept;
+    Writer& operator=(Writer&&) = delete;
+    ~Writer();
+    bool write(const char* data, size_t n);
+    std::uint64_t size() const { return size_; }
+    // Syncs and renames it to the version's place; the hex MD5 of the content.
+    Result<std::string, std::string> commit(const ContentStore& store, const std::string& version);
+
+   private:
+    int fd_;
+    std::filesystem::path tmp_;
+    std::uint64_t size_ = 0;
+    std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> md5_;
+  };
+
+  Result<Writer, std::string> begin() const;
+  // Opens the version's content; null when there is none.
+  std::shared_ptr<http::FileBody> open(const std::string& version, std::uint64_t* size) const;
+  void remove(const std::string& version) const;
+  // A second name for the same (never rewritten) content.
+  bool link(const std::string& from, const std::string& to) const;
+  static std::string new_version();
+  static bool valid_version(std::string_view v);
+
+ private:
+  std::filesystem::path path_of(const std::string& version) const;
+  std::filesystem::path root_;
+};
+
+}  // namespace kelvoria::gateway::storage
