@@ -7,7 +7,8 @@
 #   - throughput of the `get_item` call through the gateway (wrk, POST with a
 #     user's token) beside pgbench calling the same function over a direct
 #     connection with the same role and claims, with their ratio.
-# Usage: bench/backend.sh [seconds-per-load-run] [runs]   (defaults 10 and 3; starts are medians)
+#     The CPU time the server side spends per call is printed beside it.
+# Usage: bench/backend.sh [seconds-per-load-run] [runs]   (defaults 10 and 3; figures are medians)
 . "$(dirname "$0")/../scripts/lib.sh"
 secs="${1:-${BENCH_SECONDS:-10}}"
 runs="${2:-${BENCH_RUNS:-3}}"
@@ -117,27 +118,81 @@ commit;
 SQL
 if [ "$(id -u)" -eq 0 ]; then chown postgres "$work/get_item.sql"; fi
 
-step "Throughput of get_item, ${secs}s each"
-wrk_out="$(wrk -t2 -c8 -d"${secs}s" -s "$work/get_item.lua" "$url/rest/v1/rpc/get_item")"
-gw_rps="$(printf '%s\n' "$wrk_out" | awk '/Requests\/sec/ {printf "%.0f", $2}')"
-gw_lat="$(printf '%s\n' "$wrk_out" | awk '/Latency/ {print $2; exit}')"
-non2xx="$(printf '%s\n' "$wrk_out" | awk '/Non-2xx/ {print $NF}')"
+# CPU time (clock ticks) used so far by the gateway, and by the cluster's
+# server processes: those running now plus those that have exited, whose
+# time the postmaster has collected. Per call, this shows the cost even when
+# other work on the machine skews the throughput figures.
+tick="$(getconf CLK_TCK)"
+ticks_of() {
+  local t=0 p
+  for p in "$@"; do [ -r "/proc/$p/stat" ] && t=$((t + $(awk '{print $14 + $15}' "/proc/$p/stat"))); done
+  echo "$t"
+}
+# shellcheck disable=SC2046 # one pid per word
+db_ticks() { echo $(($(ticks_of $(ps -o pid= --ppid "$pgpid")) + $(awk '{print $16 + $17}' "/proc/$pgpid/stat"))); }
+us_per_call() { awk -v t="$1" -v n="$2" -v hz="$tick" 'BEGIN {printf "%.0f", (n > 0 ? t * 1e6 / hz / n : 0)}'; }
+# wrk prints "812.34us", "5.28ms" or "1.02s".
+to_ms() { awk -v v="$1" 'BEGIN {u = v; sub(/^[0-9.]+/, "", u); x = v + 0; printf "%.3f", u == "us" ? x / 1000 : u == "s" ? x * 1000 : x}'; }
+
+pgbench_run() { # protocol: extended | prepared
+  as_pg "$PGBIN/pgbench" -h "$data/pg" -p 5432 -U postgres -n -M "$1" -c 4 -j 2 -T "$secs" \
+    -D "claims=$claims" -D "sub=$user_id" -D "id=$item" -f "$work/get_item.sql" postgres 2>&1
+}
+pgbench_figures() { # sets pgb_tps pgb_lat pgb_n
+  pgb_tps="$(printf '%s\n' "$1" | awk '/^tps/ {printf "%.0f", $3; exit}')"
+  pgb_lat="$(printf '%s\n' "$1" | awk '/latency average/ {print $4}')"
+  pgb_n="$(printf '%s\n' "$1" | awk '/number of transactions actually processed/ {split($NF, a, "/"); print a[1]}')"
+  [ -n "$pgb_tps" ] && [ -n "$pgb_n" ] || { printf '%s\n' "$1"; die "a pgbench run gave no figure"; }
+}
+
+# The three loads take turns, so a change in the machine's other work falls
+# on all of them; each figure is the median over the runs.
+step "Throughput of get_item: $runs runs of ${secs}s each for the gateway, pgbench and pgbench with prepared statements"
+gw_rps_all=(); gw_lat_all=(); gw_cpu_all=(); pg_tps_all=(); pg_lat_all=(); pg_cpu_all=()
+pp_tps_all=(); pp_lat_all=(); pp_cpu_all=(); non2xx=0
+for _ in $(seq "$runs"); do
+  g0="$(ticks_of "$pid")"; d0="$(db_ticks)"
+  wrk_out="$(wrk -t2 -c8 -d"${secs}s" --latency -s "$work/get_item.lua" "$url/rest/v1/rpc/get_item")"
+  g1="$(ticks_of "$pid")"; d1="$(db_ticks)"
+  rps="$(printf '%s\n' "$wrk_out" | awk '/Requests\/sec/ {printf "%.0f", $2}')"
+  n="$(printf '%s\n' "$wrk_out" | awk '/requests in/ {print $1}')"
+  [ -n "$rps" ] && [ -n "$n" ] || { printf '%s\n' "$wrk_out"; die "a wrk run gave no figure"; }
+  non2xx=$((non2xx + $(printf '%s\n' "$wrk_out" | awk '/Non-2xx/ {print $NF; f=1} END {if (!f) print 0}')))
+  gw_rps_all+=("$rps")
+  gw_lat_all+=("$(to_ms "$(printf '%s\n' "$wrk_out" | awk '/Latency/ {print $2; exit}')")")
+  gw_cpu_all+=("$(us_per_call $((g1 - g0 + d1 - d0)) "$n")")
+
+  # (a short pause lets the postmaster collect the exited clients' time)
+  d0="$(db_ticks)"; out="$(pgbench_run extended)"; sleep 0.3; d1="$(db_ticks)"
+  pgbench_figures "$out"
+  pg_tps_all+=("$pgb_tps"); pg_lat_all+=("$pgb_lat"); pg_cpu_all+=("$(us_per_call $((d1 - d0)) "$pgb_n")")
+
+  d0="$(db_ticks)"; out="$(pgbench_run prepared)"; sleep 0.3; d1="$(db_ticks)"
+  pgbench_figures "$out"
+  pp_tps_all+=("$pgb_tps"); pp_lat_all+=("$pgb_lat"); pp_cpu_all+=("$(us_per_call $((d1 - d0)) "$pgb_n")")
+done
 rss_load="$(rss_kib "$pid")"
-pgb_out="$(as_pg "$PGBIN/pgbench" -h "$data/pg" -p 5432 -U postgres -n -M extended -c 4 -j 2 -T "$secs" \
-  -D "claims=$claims" -D "sub=$user_id" -D "id=$item" -f "$work/get_item.sql" postgres 2>&1)"
-pg_tps="$(printf '%s\n' "$pgb_out" | awk '/^tps/ {printf "%.0f", $3; exit}')"
-pg_lat="$(printf '%s\n' "$pgb_out" | awk '/latency average/ {print $4 " ms"}')"
-[ -n "$gw_rps" ] && [ -n "$pg_tps" ] || { printf '%s\n%s\n' "$wrk_out" "$pgb_out"; die "a load run gave no figure"; }
+med() { printf '%s\n' "$@" | median; }
+gw_rps="$(med "${gw_rps_all[@]}")"; pg_tps="$(med "${pg_tps_all[@]}")"; pp_tps="$(med "${pp_tps_all[@]}")"
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
 
 step "Results"
-printf '    %-48s %14s %14s\n' "" "gateway" "baseline"
+printf '    %-48s %14s %14s %14s\n' "" "gateway" "baseline" "(prepared)"
 printf '    %-48s %11s ms %11s ms\n' "start to ready (baseline: pg_ctl start alone)" "$gw_start" "$pg_start"
 printf '    %-48s %10s MiB %10s MiB\n' "resident memory after ready (baseline: postmaster)" "$(mib "$rss_ready")" "$(mib "$pg_rss")"
 printf '    %-48s %10s MiB\n' "resident memory of the gateway after load" "$(mib "$rss_load")"
-printf '    %-48s %14s %14s\n' "get_item calls per second (baseline: pgbench)" "$gw_rps" "$pg_tps"
-printf '    %-48s %14s %14s\n' "mean latency" "$gw_lat" "$pg_lat"
-printf '    %-48s %14s\n' "gateway / pgbench throughput" "$(awk -v a="$gw_rps" -v b="$pg_tps" 'BEGIN {printf "%.2f", a/b}')"
-[ -n "$non2xx" ] && note "wrk saw $non2xx answers that were not 2xx"
+printf '    %-48s %14s %14s %14s\n' "get_item calls per second (baseline: pgbench)" "$gw_rps" "$pg_tps" "$pp_tps"
+printf '    %-48s %11s ms %11s ms %11s ms\n' "mean latency" "$(med "${gw_lat_all[@]}")" "$(med "${pg_lat_all[@]}")" \
+  "$(med "${pp_lat_all[@]}")"
+printf '    %-48s %11s us %11s us %11s us\n' "server CPU per call (gateway + database)" "$(med "${gw_cpu_all[@]}")" \
+  "$(med "${pg_cpu_all[@]}")" "$(med "${pp_cpu_all[@]}")"
+printf '    %-48s %14s %14s\n' "gateway / pgbench throughput" "$(ratio "$gw_rps" "$pg_tps")" "$(ratio "$gw_rps" "$pp_tps")"
+printf '    %-48s %s\n' "  each run, gateway / pgbench" "$(for i in "${!gw_rps_all[@]}"; do
+  printf '%s ' "$(ratio "${gw_rps_all[$i]}" "${pg_tps_all[$i]}")"; done)"
+[ "$non2xx" -gt 0 ] && note "wrk saw $non2xx answers that were not 2xx"
 note "gateway: wrk, 2 threads, 8 connections, HTTP keep-alive; 4 workers and 4 database connections (the default)"
-note "pgbench: 4 clients, 2 threads, extended protocol, same statements in one transaction per call"
+note "baseline: pgbench, 4 clients, 2 threads, the same statements in one transaction per call, extended protocol;"
+note "third column: the same with prepared statements, as the gateway now sends its calls"
+note "server CPU: the gateway process and the cluster's server processes, per call; pgbench's own CPU is not in it"
+note "medians of $runs runs of ${secs}s; the loads take turns"
 note "this machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"
