@@ -319,6 +319,8 @@ describe("phone layout", () => {
     await waitFor(() => expect(q('[data-testid="sections-sheet"]')).toBeNull())
     fireEvent.click(screen.getByText("Profile"))
     await waitFor(() => expect(router.state.location.pathname).toBe("/profile"))
+    // pages load as chunks: the layout moves on together with the page
+    await waitFor(() => expect(q('[data-page="profile"]')).not.toBeNull())
     expect(selected()).toBe("Profile")
   })
 })
