@@ -93,8 +93,8 @@ describe("desktop program", () => {
     // The boot page adds its module script once the splash has been painted.
     const mainModule = await waitFor(
       "the client's module script",
-      () => s.execute<string | null>("const m = document.querySelector('script[type=module]'); return m && m.src"),
-      (src) => src !== null,
+      () => s.execute<string>("const m = document.querySelector('script[type=module]'); return m ? m.src : ''"),
+      (src) => src !== "",
     )
     expect(mainModule).toMatch(/^kelvoria:\/\/app\/assets\/.+\.js$/)
 
