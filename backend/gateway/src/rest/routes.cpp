@@ -138,7 +138,10 @@ http::Response call_function(AppContext& app, const http::Request& req, const st
   if (req.method == "GET" && f.is_volatile)
     return to_response(make(405, "PGRST101", "Cannot call a volatile function with GET; use POST"));
 
-  auto q = build_call(f, keys, args.dump(), shape.strip_nulls);
+  // A POST body is already the JSON object the server reads; sending it as
+  // it came spares writing it out again (and keeps numbers as written).
+  bool body_is_args = req.method == "POST" && !trim(req.body).empty();
+  auto q = build_call(f, keys, body_is_args ? req.body : args.dump(), shape.strip_nulls);
   // A call's text depends only on the function and the argument names, so
   // it repeats and is worth keeping prepared.
   auto r = run(app, caller, req, q.sql, q.params, true);
