@@ -7,13 +7,14 @@
 #   2. the scale fixture of the tests (100 users, one with 20,000 items and
 #      100,000 relations, the others sharing items with it): every read of
 #      the home page for the big account, in the same two states.
-# Each figure is the median and p95 (ms) of N calls inside the server, beside
-# two baselines of the same run and state: a plain indexed select of the
-# account's own item ids (each median is also given as a multiple of its),
-# and the section read's previous body (kept in a
-# schema of the throw-away cluster), which gets fewer calls. A row whose calls
-# take longer than a limit in all (BENCH_LIMIT, 120s; BENCH_REF_LIMIT, 60s for
-# the previous body) prints "> limit".
+# Each figure is the median and p95 (ms) of N calls inside the server, and
+# the server's CPU time per call (steadier than these on a busy machine),
+# beside two baselines of the same run and state: a plain indexed select of
+# the account's own item ids (each median is also given as a multiple of
+# its), and the section read's previous body (kept in a schema of the
+# throw-away cluster), which gets fewer calls. A row whose calls take longer
+# than a limit in all (BENCH_LIMIT, 120s; BENCH_REF_LIMIT, 60s for the
+# previous body) prints "> limit".
 # Usage: bench/sections-scale.sh [calls] [calls-of-the-previous-body]   (defaults 20 and 3)
 . "$(dirname "$0")/../scripts/lib.sh"
 . "$ROOT/scripts/db-cluster.sh"
@@ -55,15 +56,15 @@ timed() {
     # shellcheck disable=SC2086
     set -- "$2" $out
     [ -n "$base" ] || base="$2"
-    printf '    %-52s %10s %10s %8s %10s\n' "$1" "$2" "$3" "$4" \
+    printf '    %-46s %9s %9s %9s %7s %10s\n' "$1" "$2" "$3" "$4" "$5" \
       "$(awk -v m="$2" -v b="$base" 'BEGIN {printf "%.1f", (b > 0 ? m / b : 0)}')"
   else
-    printf '    %-52s %10s %10s %8s %10s\n' "$2" "> ${5:-$limit}" "-" "-" "-"
+    printf '    %-46s %9s %9s %9s %7s %10s\n' "$2" "> ${5:-$limit}" "-" "-" "-" "-"
   fi
 }
 header() {
   base=""
-  printf '    %-52s %10s %10s %8s %10s\n' "$1" "median ms" "p95 ms" "rows" "x baseline"
+  printf '    %-46s %9s %9s %9s %7s %10s\n' "$1" "median ms" "p95 ms" "cpu ms" "rows" "x baseline"
 }
 ids_of() { echo "select count(*) from (select a.item_id from public.item_access a where a.user_id = '$1' and a.renounced_at is null) x"; }
 ref_of() { echo "select count(*) from reference_reads.tree_rows('$1', array['note', 'note_folder'], array['note_folder'], null, false)"; }
