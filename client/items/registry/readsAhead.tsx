@@ -10,10 +10,19 @@ const Since = createContext<number | null>(null)
 export function SectionReadsAhead({ types, children }: { types: readonly string[]; children?: ReactNode }) {
   const client = useQueryClient()
   const [since] = useState(Date.now)
+  // A first visit starts the reads as the route draws, as the query library's
+  // own prefetch hook does, rather than after the frame; a later visit reads
+  // again once drawn, over what the cache still shows.
+  for (const type of types) {
+    const read = sectionQuery(type, false)
+    if (!client.getQueryState(read.queryKey)) void client.prefetchQuery(read)
+  }
   const key = types.join(" ")
   useEffect(() => {
-    for (const type of key.split(" ")) void client.prefetchQuery(sectionQuery(type, false))
-  }, [client, key])
+    // Only what was answered before the page opened; a read that already came back is kept.
+    const staleTime = Date.now() - since
+    for (const type of key.split(" ")) void client.prefetchQuery({ ...sectionQuery(type, false), staleTime })
+  }, [client, key, since])
   // The boundary is inside, so the reads start before the page's chunk arrives.
   return (
     <Since.Provider value={since}>
