@@ -3,6 +3,7 @@
 #include "http/server.hpp"
 
 #include <poll.h>
+#include <sys/sendfile.h>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/beast/core.hpp>
@@ -214,14 +215,29 @@ class Session : public std::enable_shared_from_this<Session> {
     beast::error_code ec;
     sock.non_blocking(true, ec);
     TimedStream ts(sock, state_->limits.idle_seconds * 1000);
+    // Reads of up to 64 KiB at a time: the buffer's free room sets their size.
+    buffer_.reserve(64 * 1024);
     bhttp::request_parser<bhttp::buffer_body> body_parser(std::move(*parser_));
     body_parser.body_limit(std::numeric_limits<std::uint64_t>::max());
     bool body_failed = false;
     Request req = to_request_head(body_parser.get());
     method_ = req.method;
     path_ = req.path;
+    // A client waiting for "100 Continue" gets it only once the handler
+    // asks for the body, so an early refusal costs it no upload.
+    const std::string* expect = req.header("expect");
+    bool send_continue = expect && to_lower(*expect) == "100-continue" && version_ >= 11;
     req.read_body = [&](char* buf, size_t size) -> long {
       if (body_failed) return -1;
+      if (send_continue) {
+        send_continue = false;
+        beast::error_code e;
+        asio::write(ts, asio::buffer(std::string_view("HTTP/1.1 100 Continue\r\n\r\n")), e);
+        if (e) {
+          body_failed = true;
+          return -1;
+        }
+      }
       while (!body_parser.is_done()) {
         body_parser.get().body().data = buf;
         body_parser.get().body().size = size;
@@ -289,16 +305,22 @@ class Session : public std::enable_shared_from_this<Session> {
       bhttp::response_serializer<bhttp::string_body> sr(msg);
       bhttp::write_header(ts, sr, ec);
       if (ec || head_) return !ec;
-      std::vector<char> chunk(256 * 1024);
-      std::uint64_t at = res.file->offset, left = res.file->length;
+      // Straight from the page cache to the socket.
+      off_t at = static_cast<off_t>(res.file->offset);
+      std::uint64_t left = res.file->length;
+      int sock = stream_.socket().native_handle();
       while (left > 0) {
-        ssize_t n = ::pread(res.file->fd, chunk.data(),
-                            static_cast<size_t>(std::min<std::uint64_t>(chunk.size(), left)), static_cast<off_t>(at));
-        if (n <= 0) return false;  // the length was sent: the client must see a cut
-        asio::write(ts, asio::buffer(chunk.data(), static_cast<size_t>(n)), ec);
-        if (ec) return false;
-        at += static_cast<std::uint64_t>(n);
-        left -= static_cast<std::uint64_t>(n);
+        ssize_t n = ::sendfile(sock, res.file->fd, &at, static_cast<size_t>(std::min<std::uint64_t>(left, 1 << 24)));
+        if (n > 0) {
+          left -= static_cast<std::uint64_t>(n);
+          continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+          pollfd p{sock, POLLOUT, 0};
+          if (::poll(&p, 1, state_->limits.idle_seconds * 1000) > 0) continue;
+        }
+        return false;  // the length was sent: the client must see a cut
       }
       return true;
     }

@@ -342,12 +342,13 @@ http::Response upload(AppContext& app, const http::Request& req, const auth::Cal
 
   std::string version = ContentStore::new_version();
   std::uint64_t size = writer->size();
-  auto etag = writer->commit(app.storage.store, version);
-  if (!etag) {
-    log::error("storage: " + etag.error());
+  // The version names the content, so it serves as its entity tag.
+  auto committed = writer->commit(app.storage.store, version);
+  if (!committed) {
+    log::error("storage: " + committed.error());
     return error(500, "InternalError", "Cannot store the object");
   }
-  std::string meta = object_metadata(*etag, size, *got).dump();
+  std::string meta = object_metadata(version, size, *got).dump();
   bool upsert = replace_only || header_or(req, "x-upsert", "false") == "true";
   std::string sql;
   if (replace_only) {

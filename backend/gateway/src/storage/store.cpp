@@ -20,13 +20,9 @@ Result<bool, std::string> ContentStore::prepare() {
   return true;
 }
 
-ContentStore::Writer::Writer(int fd, fs::path tmp)
-    : fd_(fd), tmp_(std::move(tmp)), md5_(EVP_MD_CTX_new(), &EVP_MD_CTX_free) {
-  EVP_DigestInit_ex(md5_.get(), EVP_md5(), nullptr);
-}
+ContentStore::Writer::Writer(int fd, fs::path tmp) : fd_(fd), tmp_(std::move(tmp)) {}
 
-ContentStore::Writer::Writer(Writer&& o) noexcept
-    : fd_(o.fd_), tmp_(std::move(o.tmp_)), size_(o.size_), md5_(std::move(o.md5_)) {
+ContentStore::Writer::Writer(Writer&& o) noexcept : fd_(o.fd_), tmp_(std::move(o.tmp_)), size_(o.size_) {
   o.fd_ = -1;
   o.tmp_.clear();
 }
@@ -37,7 +33,6 @@ ContentStore::Writer::~Writer() {
 }
 
 bool ContentStore::Writer::write(const char* data, size_t n) {
-  EVP_DigestUpdate(md5_.get(), data, n);
   size_ += n;
   while (n > 0) {
     ssize_t w = ::write(fd_, data, n);
@@ -51,17 +46,14 @@ bool ContentStore::Writer::write(const char* data, size_t n) {
   return true;
 }
 
-Result<std::string, std::string> ContentStore::Writer::commit(const ContentStore& store, const std::string& version) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned len = 0;
-  EVP_DigestFinal_ex(md5_.get(), digest, &len);
+Result<bool, std::string> ContentStore::Writer::commit(const ContentStore& store, const std::string& version) {
   if (::fsync(fd_) != 0) return fail(std::string("cannot sync the stored content"));
   ::close(fd_);
   fd_ = -1;
   if (::rename(tmp_.c_str(), store.path_of(version).c_str()) != 0)
     return fail(std::string("cannot move the stored content into place"));
   tmp_.clear();
-  return crypto::hex(std::string_view(reinterpret_cast<const char*>(digest), len));
+  return true;
 }
 
 Result<ContentStore::Writer, std::string> ContentStore::begin() const {

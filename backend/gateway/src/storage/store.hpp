@@ -1,6 +1,4 @@
 #pragma once
-#include <openssl/evp.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -30,14 +28,13 @@ class ContentStore {
     ~Writer();
     bool write(const char* data, size_t n);
     std::uint64_t size() const { return size_; }
-    // Syncs and renames it to the version's place; the hex MD5 of the content.
-    Result<std::string, std::string> commit(const ContentStore& store, const std::string& version);
+    // Syncs it and renames it to the version's place.
+    Result<bool, std::string> commit(const ContentStore& store, const std::string& version);
 
    private:
     int fd_;
     std::filesystem::path tmp_;
     std::uint64_t size_ = 0;
-    std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> md5_;
   };
 
   Result<Writer, std::string> begin() const;
