@@ -224,6 +224,91 @@ describe("another user", () => {
   })
 })
 
+describe("resumable uploads", () => {
+  const endpoint = `${URL_BASE}/storage/v1/upload/resumable`
+  const b64 = (s: string) => Buffer.from(s).toString("base64")
+  const tusHeaders = (a: Account) => ({ ...auth(a), "tus-resumable": "1.0.0" })
+
+  async function start(a: Account, key: string, length: number, extra: Record<string, string> = {}) {
+    return fetch(endpoint, {
+      method: "POST",
+      headers: {
+        ...tusHeaders(a),
+        "upload-length": String(length),
+        "upload-metadata": `bucketName ${b64("files")},objectName ${b64(key)},contentType ${b64("application/pdf")}`,
+        ...extra,
+      },
+    })
+  }
+  const patch = (a: Account, url: string, offset: number, body: Buffer) =>
+    fetch(url, {
+      method: "PATCH",
+      headers: { ...tusHeaders(a), "upload-offset": String(offset), "content-type": "application/offset+octet-stream" },
+      body,
+    })
+  const offsetOf = async (a: Account, url: string) =>
+    Number((await fetch(url, { method: "HEAD", headers: tusHeaders(a) })).headers.get("upload-offset"))
+
+  it("continues an interrupted upload where it stopped", async () => {
+    const content = Buffer.alloc(3 * 1024 * 1024)
+    for (let i = 0; i < content.length; i++) content[i] = (i * 7) % 251
+    const key = `${alice.userId}/resumed.pdf`
+    const created = await start(alice, key, content.length)
+    expect(created.status).toBe(201)
+    const url = created.headers.get("location")!
+    expect(url).toMatch(/\/storage\/v1\/upload\/resumable\/[0-9a-f]{32}$/)
+    expect(await offsetOf(alice, url)).toBe(0)
+
+    // The connection drops after a part of the first piece went out.
+    const u = new URL(url)
+    const sent = 1024 * 1024 + 17
+    await new Promise<void>((resolve) => {
+      const s = connect(Number(u.port), u.hostname, () => {
+        s.write(
+          `PATCH ${u.pathname} HTTP/1.1\r\nHost: x\r\napikey: ${KEY}\r\nauthorization: Bearer ${alice.accessToken}\r\n` +
+            `tus-resumable: 1.0.0\r\nupload-offset: 0\r\ncontent-type: application/offset+octet-stream\r\n` +
+            `content-length: ${content.length}\r\n\r\n`,
+        )
+        s.write(content.subarray(0, sent), () => setTimeout(() => (s.destroy(), resolve()), 200))
+      })
+      s.on("error", () => resolve())
+    })
+    let offset = 0
+    for (let i = 0; i < 50 && offset !== sent; i++) {
+      offset = await offsetOf(alice, url)
+      await new Promise((r) => setTimeout(r, 50))
+    }
+    expect(offset).toBe(sent)
+    expect(await text(alice, key)).toBeNull() // nothing is an object before the last byte
+
+    const wrong = await patch(alice, url, 0, content.subarray(0, 10))
+    expect(wrong.status).toBe(409)
+    const rest = await patch(alice, url, offset, content.subarray(offset))
+    expect(rest.status).toBe(204)
+    expect(rest.headers.get("upload-offset")).toBe(String(content.length))
+    const { data } = await files(alice).download(key)
+    expect(Buffer.from(await data!.arrayBuffer()).equals(content)).toBe(true)
+    expect(data!.type).toBe("application/pdf")
+    expect((await fetch(url, { method: "HEAD", headers: tusHeaders(alice) })).status).toBe(404)
+  })
+
+  it("refuses another user's key, another user's session, and a length over the limit", async () => {
+    expect((await start(bob, `${alice.userId}/tus-planted.pdf`, 10)).status).toBe(403)
+    const mine = await start(alice, `${alice.userId}/tus-mine.pdf`, 10)
+    const url = mine.headers.get("location")!
+    expect((await fetch(url, { method: "HEAD", headers: tusHeaders(bob) })).status).toBe(404)
+    expect((await patch(bob, url, 0, Buffer.from("0123456789"))).status).toBe(404)
+    expect((await start(alice, `${alice.userId}/tus-huge.pdf`, 2 * 1024 ** 3)).status).toBe(413)
+    expect((await start(alice, `${alice.userId}/versions.txt`, 10)).status).toBe(409)
+    expect((await start(alice, `${alice.userId}/versions.txt`, 10, { "x-upsert": "true" })).status).toBe(201)
+    const over = await patch(alice, url, 0, Buffer.from("0123456789-and-more"))
+    expect(over.status).toBe(413)
+    expect(await offsetOf(alice, url)).toBe(0)
+    expect((await fetch(url, { method: "DELETE", headers: tusHeaders(alice) })).status).toBe(204)
+    expect((await fetch(url, { method: "HEAD", headers: tusHeaders(alice) })).status).toBe(404)
+  })
+})
+
 describe("hostile uploads", () => {
   function exchange(payload: string | Buffer, halfClose = false): Promise<string> {
     const u = new URL(URL_BASE)

@@ -11,8 +11,10 @@ constexpr const char* kAllowedMethods = "GET, HEAD, POST, PUT, PATCH, DELETE, OP
 constexpr const char* kAllowedHeaders =
     "apikey, authorization, content-type, accept, accept-profile, content-profile, prefer, range, "
     "x-client-info, x-supabase-api-version, x-retry-count, x-upsert, cache-control, traceparent, tracestate, "
-    "baggage";
-constexpr const char* kExposedHeaders = "Content-Range, Content-Location, X-Supabase-Api-Version, Range";
+    "baggage, tus-resumable, upload-length, upload-metadata, upload-offset";
+constexpr const char* kExposedHeaders =
+    "Content-Range, Content-Location, X-Supabase-Api-Version, Range, Location, Tus-Resumable, Upload-Offset, "
+    "Upload-Length";
 
 bool origin_allowed(const CorsPolicy& policy, const std::string* origin) {
   if (!origin || origin->empty()) return false;

@@ -10,6 +10,7 @@
 #include "crypto/crypto.hpp"
 #include "http/query.hpp"
 #include "pg/request_tx.hpp"
+#include "storage/internal.hpp"
 #include "storage/paths.hpp"
 #include "util/files.hpp"
 #include "util/log.hpp"
@@ -30,6 +31,8 @@ constexpr std::uint64_t kFormSlack = 64 * 1024;  // multipart framing around the
 std::int64_t now_seconds() {
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
+
+}  // namespace
 
 http::Response error(int status, const std::string& code, const std::string& message) {
   return http::Response::json(status, {{"statusCode", std::to_string(status)}, {"error", code}, {"message", message}});
@@ -54,7 +57,6 @@ http::Response from_pg(const pg::PgError& e) {
 
 http::Response not_found() { return error(404, "not_found", "Object not found"); }
 
-// One statement in a transaction under the caller's role and claims.
 Result<pg::PgResult, http::Response> run_as(AppContext& app, const auth::Caller& caller, const http::Request& req,
                                             const std::string& sql, const pg::Params& params) {
   auto lease = app.pool.acquire(std::chrono::seconds(15));
@@ -66,8 +68,6 @@ Result<pg::PgResult, http::Response> run_as(AppContext& app, const auth::Caller&
   return std::move(*r);
 }
 
-// Statements that decide nothing about access: bucket settings, key
-// normalisation, and the lookup behind a signed link.
 Result<pg::PgResult, http::Response> run_plain(AppContext& app, const std::string& sql, const pg::Params& params) {
   auto lease = app.pool.acquire(std::chrono::seconds(15));
   if (!lease) return fail(error(503, "DatabaseError", "The database is not available"));
@@ -76,17 +76,18 @@ Result<pg::PgResult, http::Response> run_plain(AppContext& app, const std::strin
   return std::move(*r);
 }
 
-struct Target {
-  std::string bucket;
-  std::string key;  // in NFC
-  std::optional<std::uint64_t> bucket_limit;
-  bool bucket_exists = false;
-};
-
-// Checks the path, normalises the key and reads the bucket's limit.
 Result<Target, http::Response> resolve(AppContext& app, std::string_view raw) {
   auto bk = split_bucket_key(raw);
   if (!bk) return fail(error(400, "InvalidKey", bk.error()));
+  return resolve(app, bk->bucket, bk->key);
+}
+
+Result<Target, http::Response> resolve(AppContext& app, const std::string& bucket, const std::string& key) {
+  if (!valid_bucket(bucket)) return fail(error(400, "InvalidKey", "Invalid bucket name"));
+  auto checked = check_key(key);
+  if (!checked) return fail(error(400, "InvalidKey", checked.error()));
+  BucketKey parts{bucket, *checked};
+  const BucketKey* bk = &parts;
   auto r = run_plain(app,
                      "select normalize($2::text, NFC), exists (select 1 from storage.buckets where id = $1), "
                      "(select file_size_limit from storage.buckets where id = $1)",
@@ -97,6 +98,8 @@ Result<Target, http::Response> resolve(AppContext& app, std::string_view raw) {
   if (!t.bucket_exists) return fail(error(404, "Bucket not found", "Bucket not found"));
   return t;
 }
+
+namespace {
 
 std::optional<json> read_json_body(const http::Request& req) {
   std::string body = req.body;
@@ -300,20 +303,65 @@ class FormReader {
   bool failed_ = false;
 };
 
-json object_metadata(const std::string& etag, std::uint64_t size, const Upload& up) {
-  return {{"eTag", "\"" + etag + "\""},  {"size", size},
-          {"mimetype", up.content_type}, {"cacheControl", up.cache_control},
-          {"lastModified", nullptr},     {"contentLength", size},
-          {"httpStatusCode", 200}};
+}  // namespace
+
+std::string object_metadata_json(const std::string& etag, std::uint64_t size, const std::string& content_type,
+                                 const std::string& cache_control) {
+  return json{{"eTag", "\"" + etag + "\""}, {"size", size},
+              {"mimetype", content_type},   {"cacheControl", cache_control},
+              {"lastModified", nullptr},    {"contentLength", size},
+              {"httpStatusCode", 200}}
+      .dump();
 }
+
+std::uint64_t limit_for(const AppContext& app, const Target& t) {
+  std::uint64_t limit = app.storage.max_bytes;
+  if (t.bucket_limit && *t.bucket_limit > 0) limit = std::min(limit, *t.bucket_limit);
+  return limit;
+}
+
+http::Response record(AppContext& app, const http::Request& req, const auth::Caller& caller, const std::string& bucket,
+                      const std::string& key, const std::string& version, const std::string& meta, Write mode) {
+  std::string sql;
+  if (mode == Write::replace) {
+    sql =
+        "with old as (select id, version from storage.objects where bucket_id = $1 and name = $2 for update) "
+        "update storage.objects o set version = $4, metadata = $5::jsonb, owner = nullif($3, '')::uuid, "
+        "owner_id = nullif($3, ''), updated_at = now(), last_accessed_at = now() from old where o.id = old.id "
+        "returning o.id, old.version";
+  } else if (mode == Write::create_or_replace) {
+    sql =
+        // Not locked here: the row lock would skip the row this very
+        // statement updates. Same snapshot, so this is the replaced version.
+        "with old as (select version from storage.objects where bucket_id = $1 and name = $2), "
+        "up as (insert into storage.objects (bucket_id, name, owner, owner_id, version, metadata) "
+        "values ($1, $2, nullif($3, '')::uuid, nullif($3, ''), $4, $5::jsonb) "
+        "on conflict (bucket_id, name) do update set version = excluded.version, metadata = excluded.metadata, "
+        "updated_at = now(), last_accessed_at = now() returning id) "
+        "select up.id, (select version from old) from up";
+  } else {
+    sql =
+        "insert into storage.objects (bucket_id, name, owner, owner_id, version, metadata) "
+        "values ($1, $2, nullif($3, '')::uuid, nullif($3, ''), $4, $5::jsonb) returning id, null::text";
+  }
+  auto r = run_as(app, caller, req, sql, {bucket, key, caller.sub, version, meta});
+  if (!r || r->rows() != 1) {
+    app.storage.store.remove(version);
+    if (!r) return std::move(r.error());
+    return not_found();
+  }
+  if (auto old = r->opt(0, 1); old && *old != version) app.storage.store.remove(*old);
+  return http::Response::json(200, {{"Id", std::string(r->get(0, 0))}, {"Key", bucket + "/" + key}});
+}
+
+namespace {
 
 // POST (create, or replace with x-upsert) and PUT (replace).
 http::Response upload(AppContext& app, const http::Request& req, const auth::Caller& caller, std::string_view raw,
                       bool replace_only) {
   auto t = resolve(app, raw);
   if (!t) return std::move(t.error());
-  std::uint64_t limit = app.storage.max_bytes;
-  if (t->bucket_limit && *t->bucket_limit > 0) limit = std::min(limit, *t->bucket_limit);
+  std::uint64_t limit = limit_for(app, *t);
 
   std::string type = header_or(req, "content-type", "");
   bool form = starts_with(to_lower(type), "multipart/form-data");
@@ -348,38 +396,12 @@ http::Response upload(AppContext& app, const http::Request& req, const auth::Cal
     log::error("storage: " + committed.error());
     return error(500, "InternalError", "Cannot store the object");
   }
-  std::string meta = object_metadata(version, size, *got).dump();
-  bool upsert = replace_only || header_or(req, "x-upsert", "false") == "true";
-  std::string sql;
-  if (replace_only) {
-    sql =
-        "with old as (select id, version from storage.objects where bucket_id = $1 and name = $2 for update) "
-        "update storage.objects o set version = $4, metadata = $5::jsonb, owner = nullif($3, '')::uuid, "
-        "owner_id = nullif($3, ''), updated_at = now(), last_accessed_at = now() from old where o.id = old.id "
-        "returning o.id, old.version";
-  } else if (upsert) {
-    sql =
-        // Not locked here: the row lock would skip the row this very
-        // statement updates. Same snapshot, so this is the replaced version.
-        "with old as (select version from storage.objects where bucket_id = $1 and name = $2), "
-        "up as (insert into storage.objects (bucket_id, name, owner, owner_id, version, metadata) "
-        "values ($1, $2, nullif($3, '')::uuid, nullif($3, ''), $4, $5::jsonb) "
-        "on conflict (bucket_id, name) do update set version = excluded.version, metadata = excluded.metadata, "
-        "updated_at = now(), last_accessed_at = now() returning id) "
-        "select up.id, (select version from old) from up";
-  } else {
-    sql =
-        "insert into storage.objects (bucket_id, name, owner, owner_id, version, metadata) "
-        "values ($1, $2, nullif($3, '')::uuid, nullif($3, ''), $4, $5::jsonb) returning id, null::text";
-  }
-  auto r = run_as(app, caller, req, sql, {t->bucket, t->key, caller.sub, version, meta});
-  if (!r || r->rows() != 1) {
-    app.storage.store.remove(version);
-    if (!r) return std::move(r.error());
-    return not_found();
-  }
-  if (auto old = r->opt(0, 1); old && *old != version) app.storage.store.remove(*old);
-  return http::Response::json(200, {{"Id", std::string(r->get(0, 0))}, {"Key", t->bucket + "/" + t->key}});
+  std::string meta = object_metadata_json(version, size, got->content_type, got->cache_control);
+  bool upsert = header_or(req, "x-upsert", "false") == "true";
+  return record(app, req, caller, t->bucket, t->key, version, meta,
+                replace_only ? Write::replace
+                : upsert     ? Write::create_or_replace
+                             : Write::create);
 }
 
 std::string http_date(std::string_view iso) { return std::string(iso); }
@@ -699,11 +721,10 @@ http::Response handle(AppContext& app, const http::Request& req, std::string_vie
   const std::string& m = req.method;
   bool read = m == "GET" || m == "HEAD";
   if (read && starts_with(sub, "object/sign/")) return signed_download(app, req, sub.substr(12));
-  if (starts_with(sub, "upload/resumable"))
-    return error(501, "NotImplemented", "Resumable uploads are not available in the local backend");
-
   auto caller = auth::identify(req, app.keys, now_seconds(), &app.tokens);
   if (!caller) return identity_error(caller.error());
+  if (sub == "upload/resumable") return resumable(app, req, *caller, "");
+  if (starts_with(sub, "upload/resumable/")) return resumable(app, req, *caller, sub.substr(17));
 
   if (!starts_with(sub, "object/")) return error(404, "not_found", "Not found");
   std::string_view rest = sub.substr(7);

@@ -1,5 +1,7 @@
 #include "storage/store.hpp"
 
+#include <chrono>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,11 +14,15 @@ namespace fs = std::filesystem;
 
 Result<bool, std::string> ContentStore::prepare() {
   std::error_code ec;
-  for (const char* sub : {"objects", "tmp"}) {
+  for (const char* sub : {"objects", "tmp", "uploads"}) {
     fs::create_directories(root_ / sub, ec);
     if (ec) return fail("cannot create " + (root_ / sub).string() + ": " + ec.message());
   }
   for (const auto& e : fs::directory_iterator(root_ / "tmp", ec)) fs::remove(e.path(), ec);
+  // Resumable uploads survive a restart, but not a day without progress.
+  auto stale = fs::file_time_type::clock::now() - std::chrono::hours(24);
+  for (const auto& e : fs::directory_iterator(root_ / "uploads", ec))
+    if (e.last_write_time(ec) < stale) fs::remove(e.path(), ec);
   return true;
 }
 
@@ -83,6 +89,15 @@ void ContentStore::remove(const std::string& version) const {
 bool ContentStore::link(const std::string& from, const std::string& to) const {
   if (!valid_version(from) || !valid_version(to)) return false;
   return ::link(path_of(from).c_str(), path_of(to).c_str()) == 0;
+}
+
+bool ContentStore::adopt(const fs::path& part, const std::string& version) const {
+  if (!valid_version(version)) return false;
+  int fd = ::open(part.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool synced = ::fsync(fd) == 0;
+  ::close(fd);
+  return synced && ::rename(part.c_str(), path_of(version).c_str()) == 0;
 }
 
 std::string ContentStore::new_version() { return crypto::hex(crypto::random_bytes(16)); }

@@ -43,6 +43,9 @@ class ContentStore {
   void remove(const std::string& version) const;
   // A second name for the same (never rewritten) content.
   bool link(const std::string& from, const std::string& to) const;
+  // Syncs a finished resumable upload and moves it into the version's place.
+  bool adopt(const std::filesystem::path& part, const std::string& version) const;
+  std::filesystem::path uploads_dir() const { return root_ / "uploads"; }
   static std::string new_version();
   static bool valid_version(std::string_view v);
 
