@@ -50,15 +50,16 @@ echo "analyze" | q
 # timed <user> <label> <query> [runs] [time limit]
 base=""
 timed() {
-  local out
+  local out err="$DB_TMP/timed.err"
   if out="$(printf "set statement_timeout = '%s';\nselect * from scale.time_read('%s', \$q\$%s\$q\$, %s);\n" \
-      "${5:-$limit}" "$1" "$3" "${4:-$runs}" | q 2>/dev/null)"; then
+      "${5:-$limit}" "$1" "$3" "${4:-$runs}" | q 2>"$err")"; then
     # shellcheck disable=SC2086
     set -- "$2" $out
     [ -n "$base" ] || base="$2"
     printf '    %-46s %9s %9s %9s %7s %10s\n' "$1" "$2" "$3" "$4" "$5" \
       "$(awk -v m="$2" -v b="$base" 'BEGIN {printf "%.1f", (b > 0 ? m / b : 0)}')"
   else
+    grep -q "statement timeout" "$err" || { cat "$err" >&2; die "$2 failed"; }
     printf '    %-46s %9s %9s %9s %7s %10s\n' "$2" "> ${5:-$limit}" "-" "-" "-" "-"
   fi
 }
@@ -87,9 +88,16 @@ echo "select scale.fill('$big', array(select unnest(string_to_array('${users[*]:
 echo "select 'items', count(*) from public.items union all select 'relations', count(*) from public.relations
       union all select 'big account''s grants', count(*) from public.item_access where user_id = '$big'" | q |
   while read -r what n; do note "$what: $n"; done
-read -r folder project < <(echo "select (select id from public.items where created_by = '$big' and type = 'note_folder' order by id limit 1),
+# Hosts the big account can see: its first note folder and its fullest project.
+read -r folder project < <(echo "select (select i.id from public.items i
+                                          join public.item_access a on a.item_id = i.id and a.user_id = '$big'
+                                         where i.created_by = '$big' and i.type = 'note_folder'
+                                           and a.renounced_at is null and i.trashed_at is null
+                                         order by i.id limit 1),
                                         (select r.to_id from public.relations r join public.items i on i.id = r.to_id
+                                          join public.item_access a on a.item_id = i.id and a.user_id = '$big'
                                           where i.created_by = '$big' and i.type = 'project' and r.kind = 'belongs_to'
+                                            and a.renounced_at is null and i.trashed_at is null
                                           group by r.to_id order by count(*) desc, r.to_id limit 1)" | q)
 
 scale_reads() {
