@@ -250,8 +250,10 @@ int run(const Config& config) {
   AppContext app{config,         {config.publishable_key, *secret}, pool, schema, mailer, auth_service, tokens,
                  storage_service};
   boost::asio::thread_pool workers(static_cast<size_t>(config.workers));
+  boost::asio::thread_pool streamers(8);
   http::ServerLimits limits;
   limits.streamed_prefix = "/storage/v1/";
+  limits.stream_workers = &streamers;
   http::Server server(
       io, workers, [&app](const http::Request& req) { return route(app, req); }, limits);
   if (auto err = server.listen(config.host, config.port); !err.empty()) {
@@ -272,6 +274,7 @@ int run(const Config& config) {
 
   workers.stop();
   workers.join();
+  streamers.join();
   pool.close();
   log::info("stopped");
   return 0;

@@ -207,7 +207,8 @@ class Session : public std::enable_shared_from_this<Session> {
     head_ = msg.method() == bhttp::verb::head;
     started_ = std::chrono::steady_clock::now();
     stream_.expires_never();
-    asio::post(state_->workers, [self = shared_from_this()] { self->stream_on_worker(); });
+    asio::thread_pool& pool = state_->limits.stream_workers ? *state_->limits.stream_workers : state_->workers;
+    asio::post(pool, [self = shared_from_this()] { self->stream_on_worker(); });
   }
 
   void stream_on_worker() {

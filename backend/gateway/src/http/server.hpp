@@ -20,6 +20,9 @@ struct ServerLimits {
   // is read through Request::read_body and a FileBody is sent as it is read,
   // so neither is held in memory; their size is the handler's to judge.
   std::string streamed_prefix;
+  // Where streamed requests run, so that slow uploads and downloads never
+  // take the workers of the other requests; the workers when null.
+  boost::asio::thread_pool* stream_workers = nullptr;
 };
 
 // HTTP/1.1 on one I/O thread; each request is handled on the worker pool so

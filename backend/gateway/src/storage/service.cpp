@@ -305,8 +305,20 @@ class FormReader {
 
 }  // namespace
 
-std::string object_metadata_json(const std::string& etag, std::uint64_t size, const std::string& content_type,
-                                 const std::string& cache_control) {
+namespace {
+// Client-given header values are served back later: printable ASCII only.
+std::string header_safe(const std::string& v, const char* fallback) {
+  if (v.empty() || v.size() > 200) return fallback;
+  for (char c : v)
+    if (c < 0x20 || c > 0x7e) return fallback;
+  return v;
+}
+}  // namespace
+
+std::string object_metadata_json(const std::string& etag, std::uint64_t size, const std::string& raw_type,
+                                 const std::string& raw_cache) {
+  std::string content_type = header_safe(raw_type, "application/octet-stream");
+  std::string cache_control = header_safe(raw_cache, "no-cache");
   return json{{"eTag", "\"" + etag + "\""}, {"size", size},
               {"mimetype", content_type},   {"cacheControl", cache_control},
               {"lastModified", nullptr},    {"contentLength", size},
@@ -419,6 +431,8 @@ http::Response send_content(AppContext& app, const http::Request& req, const std
   if (meta.contains("eTag") && meta["eTag"].is_string()) res.set("ETag", meta["eTag"].get<std::string>());
   res.set("Last-Modified", http_date(updated_at));
   res.set("Accept-Ranges", "bytes");
+  // Served as stored, never as what a browser might guess from the bytes.
+  res.set("X-Content-Type-Options", "nosniff");
   if (!download_name.empty()) res.set("Content-Disposition", "attachment; filename=\"" + download_name + "\"");
   if (const std::string* range = req.header("range")) {
     ByteRange br = parse_range(*range, size);
