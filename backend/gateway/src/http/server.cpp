@@ -228,6 +228,10 @@ class Session : public std::enable_shared_from_this<Session> {
     // asks for the body, so an early refusal costs it no upload.
     const std::string* expect = req.header("expect");
     bool send_continue = expect && to_lower(*expect) == "100-continue" && version_ >= 11;
+    // A body framed by its length is read straight into the handler's
+    // buffer; chunked ones go through the parser.
+    std::optional<std::uint64_t> direct_left;
+    if (!body_parser.chunked() && body_parser.content_length()) direct_left = *body_parser.content_length();
     req.read_body = [&](char* buf, size_t size) -> long {
       if (body_failed) return -1;
       if (send_continue) {
@@ -239,7 +243,26 @@ class Session : public std::enable_shared_from_this<Session> {
           return -1;
         }
       }
-      while (!body_parser.is_done()) {
+      if (direct_left) {
+        if (*direct_left > 0) {
+          size_t want = static_cast<size_t>(std::min<std::uint64_t>(size, *direct_left));
+          size_t n = 0;
+          if (buffer_.size() > 0) {
+            n = asio::buffer_copy(asio::buffer(buf, want), buffer_.data());
+            buffer_.consume(n);
+          } else {
+            beast::error_code e;
+            n = ts.read_some(asio::buffer(buf, want), e);
+            if (e || n == 0) {
+              body_failed = true;
+              return -1;
+            }
+          }
+          *direct_left -= n;
+          return static_cast<long>(n);
+        }
+      }
+      while (!direct_left && !body_parser.is_done()) {
         body_parser.get().body().data = buf;
         body_parser.get().body().size = size;
         beast::error_code e;
@@ -279,7 +302,7 @@ class Session : public std::enable_shared_from_this<Session> {
       log::error(std::string("request failed: ") + e.what());
       res = plain_error(500, "internal_error", "Internal server error");
     }
-    bool body_done = body_parser.is_done() && !body_failed;
+    bool body_done = (direct_left ? *direct_left == 0 : body_parser.is_done()) && !body_failed;
     if (!body_done) keep_alive_ = false;
     status_ = res.status;
 
