@@ -62,7 +62,7 @@ peak_before="$(peak_kib "$pid")"
 
 step "Measuring ($runs runs each)"
 cp_ms=() up_ms=() down_ms=()
-for i in $(seq 1 "$runs"); do
+for _ in $(seq 1 "$runs"); do
   t0=$(now_ms)
   cp "$src" "$work/copy.bin"
   sync "$work/copy.bin" # the gateway syncs each object before it is visible
