@@ -58,6 +58,16 @@ describe("one user's objects", () => {
     expect(await text(alice, key)).toBe("raw body")
   })
 
+  it("takes a large form whose content looks like its own framing", async () => {
+    // Line breaks and dashes everywhere, so delimiter candidates straddle reads.
+    const content = Buffer.from("\r\n--\r\n-".repeat(200_000) + "end")
+    const key = `${alice.userId}/framing.bin`
+    const up = await files(alice).upload(key, new Blob([content], { type: "application/octet-stream" }))
+    expect(up.error).toBeNull()
+    const { data } = await files(alice).download(key)
+    expect(Buffer.from(await data!.arrayBuffer()).equals(content)).toBe(true)
+  })
+
   it("refuses a second upload to a path unless asked to replace it; update replaces", async () => {
     const key = `${alice.userId}/versions.txt`
     expect((await files(alice).upload(key, Buffer.from("one"))).error).toBeNull()
