@@ -46,7 +46,8 @@ select is_empty(
 select is_empty(
   $$select p.proname from pg_proc p join pg_namespace n on n.oid = p.pronamespace
      where n.nspname = 'app' and has_function_privilege('authenticated', p.oid, 'execute')
-       and p.proname not in ('my_level', 'level_rank')$$,
+       -- row-level security policies call these as the caller
+       and p.proname not in ('my_level', 'level_rank', 'storage_path_is_mine', 'storage_path_is_visible')$$,
   'internal helpers are not callable by API users');
 
 select ok(not has_function_privilege('authenticated', 'public.grant_admin(text)', 'execute'),
