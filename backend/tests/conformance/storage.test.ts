@@ -254,7 +254,7 @@ describe("resumable uploads", () => {
     fetch(url, {
       method: "PATCH",
       headers: { ...tusHeaders(a), "upload-offset": String(offset), "content-type": "application/offset+octet-stream" },
-      body,
+      body: new Uint8Array(body),
     })
   const offsetOf = async (a: Account, url: string) =>
     Number((await fetch(url, { method: "HEAD", headers: tusHeaders(a) })).headers.get("upload-offset"))
