@@ -262,6 +262,20 @@ end
 $$;
 
 --
+-- Name: grant_item_type(); Type: FUNCTION; Schema: app; Owner: -
+--
+
+CREATE FUNCTION app.grant_item_type() RETURNS trigger
+    LANGUAGE plpgsql
+    SET search_path TO ''
+    AS $$
+begin
+  select i.type into new.item_type from public.items i where i.id = new.item_id;
+  return new;
+end
+$$;
+
+--
 -- Name: handle_new_user(); Type: FUNCTION; Schema: app; Owner: -
 --
 
@@ -399,6 +413,22 @@ CREATE FUNCTION app.item_level(p_item uuid, p_user uuid) RETURNS text
 $$;
 
 --
+-- Name: keep_item_type(); Type: FUNCTION; Schema: app; Owner: -
+--
+
+CREATE FUNCTION app.keep_item_type() RETURNS trigger
+    LANGUAGE plpgsql
+    SET search_path TO ''
+    AS $$
+begin
+  if new.type is distinct from old.type then
+    raise exception 'ITEM_TYPE_FIXED: an item keeps the type it was made with' using errcode = '55000';
+  end if;
+  return new;
+end
+$$;
+
+--
 -- Name: level_rank(text); Type: FUNCTION; Schema: app; Owner: -
 --
 
@@ -427,6 +457,7 @@ CREATE TABLE public.item_access (
     granted_by uuid,
     granted_at timestamp with time zone DEFAULT now() NOT NULL,
     renounced_at timestamp with time zone,
+    item_type text NOT NULL,
     CONSTRAINT item_access_check CHECK (((renounced_at IS NULL) OR (level = 'owner'::text))),
     CONSTRAINT item_access_level_check CHECK ((level = ANY (ARRAY['owner'::text, 'editor'::text, 'commenter'::text, 'reader'::text]))),
     CONSTRAINT item_access_source_check CHECK ((source = ANY (ARRAY['share'::text, 'assignment'::text])))
@@ -839,16 +870,20 @@ CREATE FUNCTION app.tree_rows(p_user uuid, p_types text[], p_nest text[], p_host
         select r.from_id from public.relations r where r.to_id = c.id and r.kind = 'belongs_to' offset 0) r
   ),
   result_rows as (
-    -- Without a host: everything of the types that the user can see. This
-    -- join runs once; any of its plans is linear in the user's rows.
-    select i.id, i.title, i.type, i.created_at, a.level, null::text as rel_kind, null::text as rel_dir
+    -- Without a host: the user's grants of the section's types, found in the
+    -- (user_id, item_type) index, each item then looked up by key; the other
+    -- types' grants are never read.
+    select v.*, null::text as rel_kind, null::text as rel_dir
       from public.item_access a
-      join public.items i on i.id = a.item_id
+      cross join lateral (
+        select i.id, i.title, i.type, i.created_at, a.level
+          from public.items i
+         where i.id = a.item_id and i.trashed_at is null and i.type = any (p_types)
+           and (p_show_all or not exists (
+                 select from public.hidden_items h where h.user_id = p_user and h.item_id = i.id))
+        offset 0) v
      where p_host is null
-       and a.user_id = p_user and a.renounced_at is null and i.trashed_at is null
-       and i.type = any (p_types)
-       and (p_show_all or not exists (
-             select from public.hidden_items h where h.user_id = p_user and h.item_id = i.id))
+       and a.user_id = p_user and a.renounced_at is null and a.item_type = any (p_types)
     union all
     select v.*, l.kind, l.dir
       from host_picks p
@@ -2771,6 +2806,12 @@ CREATE UNIQUE INDEX intake_rules_one ON public.intake_rules USING btree (user_id
 CREATE INDEX item_access_user ON public.item_access USING btree (user_id, item_id) WHERE (renounced_at IS NULL);
 
 --
+-- Name: item_access_user_type; Type: INDEX; Schema: public; Owner: -
+--
+
+CREATE INDEX item_access_user_type ON public.item_access USING btree (user_id, item_type, item_id) WHERE (renounced_at IS NULL);
+
+--
 -- Name: items_created_by; Type: INDEX; Schema: public; Owner: -
 --
 
@@ -2837,6 +2878,12 @@ CREATE UNIQUE INDEX user_inbound_address_email_ci ON public.user_inbound_address
 CREATE INDEX user_inbound_address_user ON public.user_inbound_address USING btree (user_id, created_at);
 
 --
+-- Name: item_access item_access_item_type; Type: TRIGGER; Schema: public; Owner: -
+--
+
+CREATE TRIGGER item_access_item_type BEFORE INSERT OR UPDATE OF item_id, item_type ON public.item_access FOR EACH ROW EXECUTE FUNCTION app.grant_item_type();
+
+--
 -- Name: items items_tag_name; Type: TRIGGER; Schema: public; Owner: -
 --
 
@@ -2847,6 +2894,12 @@ CREATE TRIGGER items_tag_name AFTER UPDATE OF title ON public.items FOR EACH ROW
 --
 
 CREATE TRIGGER items_title_limit BEFORE INSERT OR UPDATE OF title ON public.items FOR EACH ROW EXECUTE FUNCTION app.enforce_title_limit();
+
+--
+-- Name: items items_type_fixed; Type: TRIGGER; Schema: public; Owner: -
+--
+
+CREATE TRIGGER items_type_fixed BEFORE UPDATE OF type ON public.items FOR EACH ROW EXECUTE FUNCTION app.keep_item_type();
 
 --
 -- Name: access_offers access_offers_item_id_fkey; Type: FK CONSTRAINT; Schema: public; Owner: -
@@ -3621,6 +3674,12 @@ REVOKE ALL ON FUNCTION app.ensure_type_rows(p_item uuid) FROM PUBLIC;
 REVOKE ALL ON FUNCTION app.expire_trash(p_batch integer) FROM PUBLIC;
 
 --
+-- Name: FUNCTION grant_item_type(); Type: ACL; Schema: app; Owner: -
+--
+
+REVOKE ALL ON FUNCTION app.grant_item_type() FROM PUBLIC;
+
+--
 -- Name: FUNCTION handle_new_user(); Type: ACL; Schema: app; Owner: -
 --
 
@@ -3667,6 +3726,12 @@ REVOKE ALL ON FUNCTION app.is_hidden(p_item uuid, p_user uuid) FROM PUBLIC;
 --
 
 REVOKE ALL ON FUNCTION app.item_level(p_item uuid, p_user uuid) FROM PUBLIC;
+
+--
+-- Name: FUNCTION keep_item_type(); Type: ACL; Schema: app; Owner: -
+--
+
+REVOKE ALL ON FUNCTION app.keep_item_type() FROM PUBLIC;
 
 --
 -- Name: FUNCTION level_rank(p_level text); Type: ACL; Schema: app; Owner: -

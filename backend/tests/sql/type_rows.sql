@@ -132,5 +132,29 @@ select lives_ok('select app.backfill_type_rows()', 'the back-fill can run again'
 select is_empty('select id, title, version from items except select * from titles_before',
   'and a second run changes nothing');
 
+-- Grants carry their item's type ---------------------------------------------------------------
+-- Section reads find a user's grants by this copy, so it must always be the
+-- item's own type: from creation, from a direct insert and from a grant moved
+-- to another item; and an item's type cannot change under it.
+select tests.login(:'una');
+select create_item('note', 'shared note') as shared_note \gset
+select create_item('task', 'shared task') as shared_task \gset
+select tests.logout();
+insert into item_access (item_id, user_id, level, item_type) values (:'shared_note', :'olga', 'reader', 'task');
+select is_empty(
+  $$select a.item_id, a.item_type, i.type from item_access a join items i on i.id = a.item_id
+     where a.item_type is distinct from i.type$$,
+  'every grant (made by creation, stored directly, inserted claiming another type) has its item''s type');
+update item_access set item_id = :'shared_task' where item_id = :'shared_note' and user_id = :'olga';
+update item_access set item_type = 'note' where item_id = :'shared_task';
+select results_eq(
+  format('select user_id, item_type from item_access where item_id = %L order by level', :'shared_task'),
+  format($$values (%L::uuid, 'task'::text), (%L, 'task')$$, :'una', :'olga'),
+  'a grant moved to another item takes that item''s type, and the copy cannot be rewritten');
+select throws_ok(format($$update items set type = 'note' where id = %L$$, :'shared_task'), '55000',
+  'ITEM_TYPE_FIXED: an item keeps the type it was made with', 'an item''s type cannot change');
+select lives_ok(format($$update items set type = 'task', title = 'same type' where id = %L$$, :'shared_task'),
+  'an update naming the type but keeping it passes');
+
 select * from finish();
 rollback;
