@@ -870,20 +870,23 @@ CREATE FUNCTION app.tree_rows(p_user uuid, p_types text[], p_nest text[], p_host
         select r.from_id from public.relations r where r.to_id = c.id and r.kind = 'belongs_to' offset 0) r
   ),
   result_rows as (
-    -- Without a host: the user's grants of the section's types, found in the
-    -- (user_id, item_type) index, each item then looked up by key; the other
-    -- types' grants are never read.
+    -- Without a host: the user's grants of each of the section's types, one
+    -- equality probe of the (item_type, user_id) index per type, each item
+    -- then looked up by key; the other types' grants are never read.
     select v.*, null::text as rel_kind, null::text as rel_dir
-      from public.item_access a
+      from (select distinct unnest(p_types)) t (type)
+      cross join lateral (
+        select a.item_id, a.level from public.item_access a
+         where a.item_type = t.type and a.user_id = p_user and a.renounced_at is null
+        offset 0) a
       cross join lateral (
         select i.id, i.title, i.type, i.created_at, a.level
           from public.items i
-         where i.id = a.item_id and i.trashed_at is null and i.type = any (p_types)
+         where i.id = a.item_id and i.type = t.type and i.trashed_at is null
            and (p_show_all or not exists (
                  select from public.hidden_items h where h.user_id = p_user and h.item_id = i.id))
         offset 0) v
      where p_host is null
-       and a.user_id = p_user and a.renounced_at is null and a.item_type = any (p_types)
     union all
     select v.*, l.kind, l.dir
       from host_picks p
@@ -2800,16 +2803,16 @@ CREATE INDEX file_variants_storage_path ON public.file_variants USING btree (sto
 CREATE UNIQUE INDEX intake_rules_one ON public.intake_rules USING btree (user_id, match_kind, COALESCE(match_issuer, '00000000-0000-0000-0000-000000000000'::uuid));
 
 --
+-- Name: item_access_type_user; Type: INDEX; Schema: public; Owner: -
+--
+
+CREATE INDEX item_access_type_user ON public.item_access USING btree (item_type, user_id, item_id) WHERE (renounced_at IS NULL);
+
+--
 -- Name: item_access_user; Type: INDEX; Schema: public; Owner: -
 --
 
 CREATE INDEX item_access_user ON public.item_access USING btree (user_id, item_id) WHERE (renounced_at IS NULL);
-
---
--- Name: item_access_user_type; Type: INDEX; Schema: public; Owner: -
---
-
-CREATE INDEX item_access_user_type ON public.item_access USING btree (user_id, item_type, item_id) WHERE (renounced_at IS NULL);
 
 --
 -- Name: items_created_by; Type: INDEX; Schema: public; Owner: -

@@ -4,7 +4,7 @@
 -- section of 400 rows took 40 ms and more). A grant now carries its item's
 -- type, set from the item whenever the grant is written; an item's type never
 -- changes (now enforced), so the copy cannot go stale. The read starts from
--- an index on (user_id, item_type) of live grants. The rows are the same.
+-- an index of live grants by type and user. The rows are the same.
 
 alter table public.item_access add column item_type text;
 
@@ -43,7 +43,11 @@ revoke all on function app.grant_item_type(), app.keep_item_type() from public;
 update public.item_access a set item_type = i.type from public.items i where i.id = a.item_id;
 alter table public.item_access alter column item_type set not null;
 
-create index item_access_user_type on public.item_access (user_id, item_type, item_id)
+-- The type leads, so that no probe of one grant by (item_id, user_id) can
+-- take this index: with statistics from before a user's items were made,
+-- the planner saw any index led by the user as good as the primary key for
+-- those probes and walked all the user's grants in each.
+create index item_access_type_user on public.item_access (item_type, user_id, item_id)
   where renounced_at is null;
 
 create or replace function app.tree_rows(
@@ -109,20 +113,23 @@ as $$
         select r.from_id from public.relations r where r.to_id = c.id and r.kind = 'belongs_to' offset 0) r
   ),
   result_rows as (
-    -- Without a host: the user's grants of the section's types, found in the
-    -- (user_id, item_type) index, each item then looked up by key; the other
-    -- types' grants are never read.
+    -- Without a host: the user's grants of each of the section's types, one
+    -- equality probe of the (item_type, user_id) index per type, each item
+    -- then looked up by key; the other types' grants are never read.
     select v.*, null::text as rel_kind, null::text as rel_dir
-      from public.item_access a
+      from (select distinct unnest(p_types)) t (type)
+      cross join lateral (
+        select a.item_id, a.level from public.item_access a
+         where a.item_type = t.type and a.user_id = p_user and a.renounced_at is null
+        offset 0) a
       cross join lateral (
         select i.id, i.title, i.type, i.created_at, a.level
           from public.items i
-         where i.id = a.item_id and i.trashed_at is null and i.type = any (p_types)
+         where i.id = a.item_id and i.type = t.type and i.trashed_at is null
            and (p_show_all or not exists (
                  select from public.hidden_items h where h.user_id = p_user and h.item_id = i.id))
         offset 0) v
      where p_host is null
-       and a.user_id = p_user and a.renounced_at is null and a.item_type = any (p_types)
     union all
     select v.*, l.kind, l.dir
       from host_picks p
