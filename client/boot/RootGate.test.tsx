@@ -1,5 +1,5 @@
 import { act, cleanup, render, screen } from "@testing-library/react"
-import { afterEach, describe, expect, it, vi } from "vitest"
+import { afterAll, afterEach, describe, expect, it, vi } from "vitest"
 import { RootGate } from "./RootGate"
 
 type GateSession = { loading: boolean; recovery: boolean; session: unknown }
@@ -36,6 +36,12 @@ vi.mock("../shell/AppShell", shellModule)
 afterEach(() => {
   cleanup()
   gate.statusEnabled = []
+})
+
+// The gate starts loading the shell without waiting for it; on a busy machine
+// that load can outlive the file and run after its mocks are gone.
+afterAll(async () => {
+  await import("../shell/AppShell")
 })
 
 const someone = { user: { id: "u1" } }
