@@ -1,38 +1,7 @@
 -- File storage: the bucket "files" and who may do what with its objects.
 --
 -- Hosted projects already have the storage schema and its tables; locally the
--- bootstrap creates them. Everything here is guarded so that the same file
--- deploys to both.
-
-create schema if not exists storage;
-
-create table if not exists storage.buckets (
-  id text primary key,
-  name text not null unique,
-  owner uuid,
-  public boolean default false,
-  file_size_limit bigint,
-  allowed_mime_types text[],
-  created_at timestamptz default now(),
-  updated_at timestamptz default now()
-);
-
-create table if not exists storage.objects (
-  id uuid primary key default gen_random_uuid(),
-  bucket_id text references storage.buckets (id),
-  name text,
-  owner uuid,
-  owner_id text,
-  metadata jsonb,
-  path_tokens text[] generated always as (string_to_array(name, '/')) stored,
-  version text,
-  created_at timestamptz default now(),
-  updated_at timestamptz default now(),
-  last_accessed_at timestamptz default now()
-);
-alter table storage.objects add column if not exists user_metadata jsonb;
-create unique index if not exists bucketid_objname on storage.objects (bucket_id, name);
-alter table storage.objects enable row level security;
+-- bootstrap creates them, so this file only adds what is ours.
 
 insert into storage.buckets (id, name, public)
 values ('files', 'files', false)
