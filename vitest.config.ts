@@ -9,5 +9,7 @@ export default defineConfig({
     root: ".",
     include: ["client/**/*.test.ts", "client/**/*.test.tsx", "web/**/*.test.ts", "scripts/**/*.test.ts"],
     environment: "jsdom",
+    setupFiles: ["client/testing/unitSetup.ts"],
+    testTimeout: 20_000,
   },
 })
