@@ -1196,6 +1196,53 @@ end
 $$;
 
 --
+-- Name: create_file(text, text, bigint, text, text, text); Type: FUNCTION; Schema: public; Owner: -
+--
+
+CREATE FUNCTION public.create_file(p_storage_path text, p_mime text, p_size_bytes bigint, p_original_filename text, p_sha256 text, p_title text) RETURNS uuid
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path TO ''
+    AS $_$
+declare
+  v_uid uuid := app.require_approved();
+  v_id uuid;
+  v_variant uuid;
+  v_mime text := coalesce(nullif(btrim(p_mime), ''), 'application/octet-stream');
+  v_name text := nullif(btrim(p_original_filename), '');
+begin
+  if p_storage_path is null or split_part(p_storage_path, '/', 1) <> v_uid::text
+     or strpos(p_storage_path, '/') = 0 then
+    raise exception 'FORBIDDEN: the content must be stored under your own folder' using errcode = '42501';
+  end if;
+  if not exists (select 1 from storage.objects o where o.bucket_id = 'files' and o.name = p_storage_path) then
+    raise exception 'NOT_FOUND: no stored content at this path' using errcode = 'P0002';
+  end if;
+  if p_size_bytes is null or p_size_bytes < 0 or p_size_bytes > 52428800 then
+    raise exception 'INVALID_ARGUMENT: a file holds 0 to 50 MB' using errcode = '22023';
+  end if;
+  if char_length(v_mime) > 255 or char_length(coalesce(v_name, '')) > 255 then
+    raise exception 'INVALID_ARGUMENT: type or file name too long' using errcode = '22001';
+  end if;
+  if p_sha256 is null or p_sha256 !~ '^[0-9a-f]{64}$' then
+    raise exception 'INVALID_ARGUMENT: the digest is 64 lowercase hexadecimal digits' using errcode = '22023';
+  end if;
+
+  v_id := app.new_item(v_uid, 'file', coalesce(nullif(btrim(p_title), ''), v_name), null);
+  insert into public.file_variants (item_id, ordinal, storage_path, mime, size_bytes, sha256,
+                                    original_filename, created_by)
+  values (v_id, 1, p_storage_path, v_mime, p_size_bytes, p_sha256, v_name, v_uid)
+  returning id into v_variant;
+  insert into public.file_variant_holders (variant_id, user_id) values (v_variant, v_uid);
+  insert into public.file_details (item_id, variant_id, storage_path, mime, original_filename, size_bytes)
+  values (v_id, v_variant, p_storage_path, v_mime, v_name, p_size_bytes)
+  on conflict (item_id) do update
+    set variant_id = excluded.variant_id, storage_path = excluded.storage_path, mime = excluded.mime,
+        original_filename = excluded.original_filename, size_bytes = excluded.size_bytes;
+  return v_id;
+end
+$_$;
+
+--
 -- Name: create_item(text, text, text); Type: FUNCTION; Schema: public; Owner: -
 --
 
@@ -1693,6 +1740,43 @@ end
 $$;
 
 --
+-- Name: mentions_of(uuid); Type: FUNCTION; Schema: public; Owner: -
+--
+
+CREATE FUNCTION public.mentions_of(p_item uuid) RETURNS TABLE(message_id uuid, anchor_id uuid, anchor_title text, anchor_type text, author_name text, body text, created_at timestamp with time zone)
+    LANGUAGE plpgsql STABLE SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+declare
+  v_uid uuid := app.require_approved();
+begin
+  perform app.require_level(p_item, v_uid, 'reader');
+  return query
+    select * from (
+      select m.id, m.anchor_id, a.title, a.type, p.display_name, m.body, m.created_at
+        from public.message_refs r
+        join public.messages m on m.id = r.message_id
+        join public.items a on a.id = m.anchor_id
+        left join public.profiles p on p.id = m.author_id
+       where r.item_id = p_item and m.deleted_at is null
+         and app.item_level(m.anchor_id, v_uid) is not null
+      union all
+      select n.id, n.id, n.title, n.type, p.display_name,
+             left(btrim(regexp_replace(regexp_replace(coalesce(n.body, ''), '<[^>]*>', ' ', 'g'),
+                                       '\s+', ' ', 'g')), 200),
+             rel.created_at
+        from public.relations rel
+        join public.items n on n.id = rel.to_id
+        left join public.profiles p on p.id = n.updated_by
+       where rel.from_id = p_item and rel.kind = 'embedded_in'
+         and app.item_level(n.id, v_uid) is not null
+    ) found
+    order by 7 desc
+    limit 200;
+end
+$$;
+
+--
 -- Name: my_levels(uuid[]); Type: FUNCTION; Schema: public; Owner: -
 --
 
@@ -1862,6 +1946,53 @@ begin
     update public.items set trashed_at = now() where id = p_scope;
   end if;
   perform app.touch(v_uid);
+end
+$$;
+
+--
+-- Name: resolve_embedded_items(uuid[]); Type: FUNCTION; Schema: public; Owner: -
+--
+
+CREATE FUNCTION public.resolve_embedded_items(p_items uuid[]) RETURNS TABLE(item_id uuid, item_type text, title text)
+    LANGUAGE plpgsql STABLE SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+declare
+  v_uid uuid := app.require_approved();
+begin
+  if cardinality(p_items) > 5000 then
+    raise exception 'INVALID_ARGUMENT: at most 5000 items at once' using errcode = '22023';
+  end if;
+  return query
+    select i.id, i.type, i.title
+      from public.items i
+     where i.id = any (coalesce(p_items, '{}'))
+       and app.item_level(i.id, v_uid) is not null;
+end
+$$;
+
+--
+-- Name: resolve_file_variants(uuid[]); Type: FUNCTION; Schema: public; Owner: -
+--
+
+CREATE FUNCTION public.resolve_file_variants(p_variants uuid[]) RETURNS TABLE(variant_id uuid, storage_path text, purged boolean, original_filename text)
+    LANGUAGE plpgsql STABLE SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+declare
+  v_uid uuid := app.require_approved();
+begin
+  if cardinality(p_variants) > 5000 then
+    raise exception 'INVALID_ARGUMENT: at most 5000 variants at once' using errcode = '22023';
+  end if;
+  return query
+    select v.id,
+           case when v.purged_at is null then v.storage_path end,
+           v.purged_at is not null,
+           v.original_filename
+      from public.file_variants v
+     where v.id = any (coalesce(p_variants, '{}'))
+       and app.item_level(v.item_id, v_uid) is not null;
 end
 $$;
 
@@ -3969,6 +4100,14 @@ GRANT ALL ON FUNCTION public.connect_items(p_a uuid, p_b uuid) TO authenticated;
 GRANT ALL ON FUNCTION public.connect_items(p_a uuid, p_b uuid) TO service_role;
 
 --
+-- Name: FUNCTION create_file(p_storage_path text, p_mime text, p_size_bytes bigint, p_original_filename text, p_sha256 text, p_title text); Type: ACL; Schema: public; Owner: -
+--
+
+REVOKE ALL ON FUNCTION public.create_file(p_storage_path text, p_mime text, p_size_bytes bigint, p_original_filename text, p_sha256 text, p_title text) FROM PUBLIC;
+GRANT ALL ON FUNCTION public.create_file(p_storage_path text, p_mime text, p_size_bytes bigint, p_original_filename text, p_sha256 text, p_title text) TO authenticated;
+GRANT ALL ON FUNCTION public.create_file(p_storage_path text, p_mime text, p_size_bytes bigint, p_original_filename text, p_sha256 text, p_title text) TO service_role;
+
+--
 -- Name: FUNCTION create_item(p_type text, p_title text, p_body text); Type: ACL; Schema: public; Owner: -
 --
 
@@ -4193,6 +4332,14 @@ GRANT ALL ON FUNCTION public.mark_item_seen(p_item uuid) TO authenticated;
 GRANT ALL ON FUNCTION public.mark_item_seen(p_item uuid) TO service_role;
 
 --
+-- Name: FUNCTION mentions_of(p_item uuid); Type: ACL; Schema: public; Owner: -
+--
+
+REVOKE ALL ON FUNCTION public.mentions_of(p_item uuid) FROM PUBLIC;
+GRANT ALL ON FUNCTION public.mentions_of(p_item uuid) TO authenticated;
+GRANT ALL ON FUNCTION public.mentions_of(p_item uuid) TO service_role;
+
+--
 -- Name: FUNCTION my_levels(p_ids uuid[]); Type: ACL; Schema: public; Owner: -
 --
 
@@ -4255,6 +4402,22 @@ GRANT ALL ON FUNCTION public.remove_inbound_address(p_email text) TO service_rol
 REVOKE ALL ON FUNCTION public.renounce_owner(p_scope uuid) FROM PUBLIC;
 GRANT ALL ON FUNCTION public.renounce_owner(p_scope uuid) TO authenticated;
 GRANT ALL ON FUNCTION public.renounce_owner(p_scope uuid) TO service_role;
+
+--
+-- Name: FUNCTION resolve_embedded_items(p_items uuid[]); Type: ACL; Schema: public; Owner: -
+--
+
+REVOKE ALL ON FUNCTION public.resolve_embedded_items(p_items uuid[]) FROM PUBLIC;
+GRANT ALL ON FUNCTION public.resolve_embedded_items(p_items uuid[]) TO authenticated;
+GRANT ALL ON FUNCTION public.resolve_embedded_items(p_items uuid[]) TO service_role;
+
+--
+-- Name: FUNCTION resolve_file_variants(p_variants uuid[]); Type: ACL; Schema: public; Owner: -
+--
+
+REVOKE ALL ON FUNCTION public.resolve_file_variants(p_variants uuid[]) FROM PUBLIC;
+GRANT ALL ON FUNCTION public.resolve_file_variants(p_variants uuid[]) TO authenticated;
+GRANT ALL ON FUNCTION public.resolve_file_variants(p_variants uuid[]) TO service_role;
 
 --
 -- Name: FUNCTION section_counts_for_host(p_host uuid); Type: ACL; Schema: public; Owner: -

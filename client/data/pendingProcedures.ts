@@ -68,7 +68,6 @@ export const PENDING_PROCEDURES = {
   post_message: ["p_anchor", "p_body"],
   delete_message: ["p_id"],
   add_message_ref: ["p_message", "p_item"],
-  mentions_of: ["p_item"],
   mark_chat_read: ["p_chat"],
   list_my_chats: ["p_host", "p_show_all"],
   create_chat: ["p_kind", "p_title?", "p_other?"],
@@ -128,7 +127,6 @@ export const PENDING_PROCEDURES = {
   remove_attendee: ["p_event", "p_contact"],
   attach_note: ["p_note", "p_item"],
   // files
-  create_file: ["p_storage_path", "p_mime", "p_size_bytes", "p_original_filename", "p_sha256", "p_title"],
   replace_file: [
     "p_file",
     "p_expected_version",
@@ -161,9 +159,6 @@ export const PENDING_PROCEDURES = {
   ],
   link_place: ["p_item", "p_place"],
   unlink_place: ["p_item", "p_place"],
-  // note editor
-  resolve_file_variants: ["p_variants"],
-  resolve_embedded_items: ["p_items"],
 } as const satisfies Record<string, readonly `p_${string}`[]>
 
 export type PendingProcedure = keyof typeof PENDING_PROCEDURES

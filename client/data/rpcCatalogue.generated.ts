@@ -70,6 +70,10 @@ export const GENERATED_PROCEDURES = {
     params: ["p_a", "p_b"],
     returns: "void",
   },
+  create_file: {
+    params: ["p_storage_path", "p_mime", "p_size_bytes", "p_original_filename", "p_sha256", "p_title"],
+    returns: "uuid",
+  },
   create_item: {
     params: ["p_type", "p_title", "p_body?"],
     returns: "uuid",
@@ -362,6 +366,19 @@ export const GENERATED_PROCEDURES = {
     params: ["p_item"],
     returns: "void",
   },
+  mentions_of: {
+    params: ["p_item"],
+    returns: "table",
+    columns: {
+      message_id: "uuid",
+      anchor_id: "uuid",
+      anchor_title: "text",
+      anchor_type: "text",
+      author_name: "text",
+      body: "text",
+      created_at: "timestamp with time zone",
+    },
+  },
   my_levels: {
     params: ["p_ids"],
     returns: "table",
@@ -413,6 +430,25 @@ export const GENERATED_PROCEDURES = {
   renounce_owner: {
     params: ["p_scope"],
     returns: "void",
+  },
+  resolve_embedded_items: {
+    params: ["p_items"],
+    returns: "table",
+    columns: {
+      item_id: "uuid",
+      item_type: "text",
+      title: "text",
+    },
+  },
+  resolve_file_variants: {
+    params: ["p_variants"],
+    returns: "table",
+    columns: {
+      variant_id: "uuid",
+      storage_path: "text",
+      purged: "boolean",
+      original_filename: "text",
+    },
   },
   section_counts_for_host: {
     params: ["p_host"],
@@ -486,6 +522,7 @@ export interface GeneratedResults {
     item_type: string | null
   }[]
   connect_items: undefined
+  create_file: string
   create_item: string
   disconnect_items: undefined
   display_name_available: boolean
@@ -677,6 +714,15 @@ export interface GeneratedResults {
     days_left: number | null
   }[]
   mark_item_seen: undefined
+  mentions_of: {
+    message_id: string | null
+    anchor_id: string | null
+    anchor_title: string | null
+    anchor_type: string | null
+    author_name: string | null
+    body: string | null
+    created_at: string | null
+  }[]
   my_levels: {
     item_id: string | null
     level: string | null
@@ -701,6 +747,17 @@ export interface GeneratedResults {
   remove_belongs_to: undefined
   remove_inbound_address: undefined
   renounce_owner: undefined
+  resolve_embedded_items: {
+    item_id: string | null
+    item_type: string | null
+    title: string | null
+  }[]
+  resolve_file_variants: {
+    variant_id: string | null
+    storage_path: string | null
+    purged: boolean | null
+    original_filename: string | null
+  }[]
   section_counts_for_host: {
     type: string | null
     cnt: number | null

@@ -184,7 +184,7 @@ describe("ItemPage", () => {
     await waitFor(() => expect(fake.callsOf("mark_chat_read")).toEqual([{ p_chat: ID }]))
   })
 
-  it("reads nothing the database lacks: no chat, no mark as read, no mentions", async () => {
+  it("reads nothing the database lacks: no chat, no mark as read; the mentions, which it has", async () => {
     serve({
       item: item("chat", "Team"),
       chat: { kind: "direct", title: null, other_name: "Bob", other_accepted: false },
@@ -192,10 +192,7 @@ describe("ItemPage", () => {
     mount()
     await waitFor(() => expect(crumbLabels()?.slice(0, 2)).toEqual(["kelvoria", "Chats"]))
     await waitFor(() => expect(fake.callsOf("mark_item_seen")).toHaveLength(1))
-    expect([fake.callsOf("get_chat"), fake.callsOf("mark_chat_read"), fake.callsOf("mentions_of")]).toEqual([
-      [],
-      [],
-      [],
-    ])
+    expect([fake.callsOf("get_chat"), fake.callsOf("mark_chat_read")]).toEqual([[], []])
+    await waitFor(() => expect(fake.callsOf("mentions_of")).toEqual([{ p_item: ID }]))
   })
 })
