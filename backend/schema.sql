@@ -100,6 +100,67 @@ end
 $$;
 
 --
+-- Name: check_list_rows(jsonb); Type: FUNCTION; Schema: app; Owner: -
+--
+
+CREATE FUNCTION app.check_list_rows(p_rows jsonb) RETURNS void
+    LANGUAGE plpgsql IMMUTABLE
+    SET search_path TO ''
+    AS $$
+declare
+  v_lim record := app.list_limits();
+  v_entry jsonb;
+  v_n integer := 0;
+  v_key text;
+begin
+  if p_rows is null or jsonb_typeof(p_rows) <> 'array' then
+    raise exception 'INVALID_LIST: the entries must be an array' using errcode = '22023';
+  end if;
+  if jsonb_array_length(p_rows) > v_lim.max_entries then
+    raise exception 'INVALID_LIST: a list may have at most % entries, this one has %',
+      v_lim.max_entries, jsonb_array_length(p_rows) using errcode = '22023';
+  end if;
+  for v_entry in select e from jsonb_array_elements(p_rows) e loop
+    v_n := v_n + 1;
+    if jsonb_typeof(v_entry) <> 'object' then
+      raise exception 'INVALID_LIST: entry % is not an object', v_n using errcode = '22023';
+    end if;
+    for v_key in select jsonb_object_keys(v_entry) loop
+      if v_key not in ('id', 'text', 'done', 'priority') then
+        raise exception 'INVALID_LIST: entry % has an unknown field "%"', v_n, left(v_key, 40)
+          using errcode = '22023';
+      end if;
+    end loop;
+    if jsonb_typeof(v_entry -> 'id') is distinct from 'string'
+        or char_length(v_entry ->> 'id') not between 1 and v_lim.max_id then
+      raise exception 'INVALID_LIST: entry % needs an id of 1 to % characters', v_n, v_lim.max_id
+        using errcode = '22023';
+    end if;
+    if jsonb_typeof(v_entry -> 'text') is distinct from 'string' or btrim(v_entry ->> 'text') = '' then
+      raise exception 'INVALID_LIST: entry % needs a text', v_n using errcode = '22023';
+    end if;
+    if char_length(v_entry ->> 'text') > v_lim.max_text then
+      raise exception 'INVALID_LIST: entry % is longer than % characters', v_n, v_lim.max_text
+        using errcode = '22001';
+    end if;
+    if jsonb_typeof(v_entry -> 'done') is distinct from 'boolean' then
+      raise exception 'INVALID_LIST: entry % needs done as true or false', v_n using errcode = '22023';
+    end if;
+    if v_entry ? 'priority' and not (v_entry -> 'priority' in ('1'::jsonb, '2'::jsonb, '3'::jsonb)) then
+      raise exception 'INVALID_LIST: entry % has a priority other than 1, 2 or 3', v_n using errcode = '22023';
+    end if;
+  end loop;
+  select min(d.n) into v_n
+    from (select e.n, row_number() over (partition by e.v ->> 'id' order by e.n) as k
+            from jsonb_array_elements(p_rows) with ordinality e (v, n)) d
+   where d.k > 1;
+  if v_n is not null then
+    raise exception 'INVALID_LIST: entry % repeats the id of an earlier entry', v_n using errcode = '22023';
+  end if;
+end
+$$;
+
+--
 -- Name: check_title(text, text); Type: FUNCTION; Schema: app; Owner: -
 --
 
@@ -172,6 +233,20 @@ CREATE FUNCTION app.email_syntax_ok(p_email text) RETURNS boolean
     AS $_$
   select coalesce(p_email ~ '^[^\s@]+@[^\s@]+\.[^\s@]+$', false)
 $_$;
+
+--
+-- Name: enforce_list_rows(); Type: FUNCTION; Schema: app; Owner: -
+--
+
+CREATE FUNCTION app.enforce_list_rows() RETURNS trigger
+    LANGUAGE plpgsql
+    SET search_path TO ''
+    AS $$
+begin
+  perform app.check_list_rows(new.rows);
+  return new;
+end
+$$;
 
 --
 -- Name: enforce_title_limit(); Type: FUNCTION; Schema: app; Owner: -
@@ -441,6 +516,17 @@ CREATE FUNCTION app.level_rank(p_level text) RETURNS integer
     else 0 end
 $$;
 
+--
+-- Name: list_limits(); Type: FUNCTION; Schema: app; Owner: -
+--
+
+CREATE FUNCTION app.list_limits(OUT max_entries integer, OUT max_text integer, OUT max_id integer) RETURNS record
+    LANGUAGE sql IMMUTABLE
+    SET search_path TO ''
+    AS $$
+  select 5000, 2000, 64
+$$;
+
 SET default_tablespace = '';
 
 SET default_table_access_method = heap;
@@ -567,6 +653,38 @@ begin
   on conflict do nothing;
   delete from public.items where id = p_item;
 end
+$$;
+
+--
+-- Name: repair_list_rows(jsonb); Type: FUNCTION; Schema: app; Owner: -
+--
+
+CREATE FUNCTION app.repair_list_rows(p_rows jsonb) RETURNS jsonb
+    LANGUAGE sql IMMUTABLE
+    SET search_path TO ''
+    AS $$
+  select coalesce(jsonb_agg(x.entry order by x.n), '[]'::jsonb)
+    from (
+      select e.n,
+             jsonb_strip_nulls(jsonb_build_object(
+               'id', case when jsonb_typeof(e.v -> 'id') in ('string', 'number')
+                               and char_length(e.v ->> 'id') between 1 and 64
+                               and row_number() over (partition by e.v ->> 'id' order by e.n) = 1
+                          then e.v ->> 'id' else 'r' || e.n end,
+               'text', left(e.v ->> 'text', 2000),
+               'done', case when jsonb_typeof(e.v -> 'done') = 'boolean' then (e.v -> 'done')::boolean
+                            else coalesce(e.v ->> 'done' = 'true', false) end,
+               'priority', case
+                 when e.v -> 'priority' in ('1'::jsonb, '2'::jsonb, '3'::jsonb) then e.v -> 'priority'
+                 when jsonb_typeof(e.v -> 'priority') = 'number' and (e.v ->> 'priority')::numeric >= 3 then '3'::jsonb
+                 when jsonb_typeof(e.v -> 'priority') = 'number' and (e.v ->> 'priority')::numeric <= 1 then '1'::jsonb
+                 when e.v -> 'important' = 'true'::jsonb then '3'::jsonb end)) as entry
+        from jsonb_array_elements(case when jsonb_typeof(p_rows) = 'array' then p_rows else '[]'::jsonb end)
+             with ordinality e (v, n)
+       where jsonb_typeof(e.v) = 'object'
+         and jsonb_typeof(e.v -> 'text') in ('string', 'number')
+         and btrim(e.v ->> 'text') <> ''
+    ) x
 $$;
 
 --
@@ -1364,6 +1482,29 @@ end
 $$;
 
 --
+-- Name: get_list(uuid); Type: FUNCTION; Schema: public; Owner: -
+--
+
+CREATE FUNCTION public.get_list(p_id uuid) RETURNS TABLE(rows jsonb, version integer)
+    LANGUAGE plpgsql STABLE SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+declare
+  v_uid uuid := app.require_approved();
+begin
+  perform app.require_level(p_id, v_uid, 'reader');
+  if (select i.type from public.items i where i.id = p_id) <> 'list' then
+    raise exception 'INVALID_TYPE: the item is not a list' using errcode = '22023';
+  end if;
+  return query
+  select coalesce(l.rows, '[]'::jsonb), i.version
+    from public.items i
+    left join public.list_details l on l.item_id = i.id
+   where i.id = p_id;
+end
+$$;
+
+--
 -- Name: grant_admin(text); Type: FUNCTION; Schema: public; Owner: -
 --
 
@@ -2049,6 +2190,46 @@ begin
   if not found then
     raise exception 'NOT_FOUND: no profile for this account' using errcode = 'P0002';
   end if;
+end
+$$;
+
+--
+-- Name: set_list(uuid, integer, jsonb); Type: FUNCTION; Schema: public; Owner: -
+--
+
+CREATE FUNCTION public.set_list(p_id uuid, p_expected_version integer, p_rows jsonb) RETURNS integer
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+declare
+  v_uid uuid := app.require_approved();
+  v_item public.items;
+begin
+  perform app.require_level(p_id, v_uid, 'editor');
+  if p_expected_version is null then
+    raise exception 'INVALID_ARGUMENT: the version last read is needed' using errcode = '22023';
+  end if;
+  select * into v_item from public.items where id = p_id for update;
+  if v_item.type <> 'list' then
+    raise exception 'INVALID_TYPE: the item is not a list' using errcode = '22023';
+  end if;
+  if p_expected_version <> v_item.version then
+    raise exception 'STALE_VERSION: expected version %, the item is at version %',
+      p_expected_version, v_item.version using errcode = 'P0001';
+  end if;
+
+  -- The table's trigger checks the entries.
+  insert into public.list_details (item_id, rows) values (p_id, p_rows)
+  on conflict (item_id) do update set rows = excluded.rows;
+  update public.items
+     set version = version + 1, updated_at = now(), updated_by = v_uid
+   where id = p_id
+   returning version into v_item.version;
+
+  perform app.log(p_id, v_uid, 'item.updated');
+  perform app.mark_seen(p_id, v_uid);
+  perform app.touch(v_uid);
+  return v_item.version;
 end
 $$;
 
@@ -3036,6 +3217,12 @@ CREATE TRIGGER items_title_limit BEFORE INSERT OR UPDATE OF title ON public.item
 CREATE TRIGGER items_type_fixed BEFORE UPDATE OF type ON public.items FOR EACH ROW EXECUTE FUNCTION app.keep_item_type();
 
 --
+-- Name: list_details list_details_rows_checked; Type: TRIGGER; Schema: public; Owner: -
+--
+
+CREATE TRIGGER list_details_rows_checked BEFORE INSERT OR UPDATE OF rows ON public.list_details FOR EACH ROW EXECUTE FUNCTION app.enforce_list_rows();
+
+--
 -- Name: access_offers access_offers_item_id_fkey; Type: FK CONSTRAINT; Schema: public; Owner: -
 --
 
@@ -3760,6 +3947,12 @@ REVOKE ALL ON FUNCTION app.can_see(p_item uuid, p_user uuid) FROM PUBLIC;
 REVOKE ALL ON FUNCTION app.check_body(p_body text) FROM PUBLIC;
 
 --
+-- Name: FUNCTION check_list_rows(p_rows jsonb); Type: ACL; Schema: app; Owner: -
+--
+
+REVOKE ALL ON FUNCTION app.check_list_rows(p_rows jsonb) FROM PUBLIC;
+
+--
 -- Name: FUNCTION check_title(p_type text, p_title text); Type: ACL; Schema: app; Owner: -
 --
 
@@ -3788,6 +3981,12 @@ REVOKE ALL ON FUNCTION app.drop_trash_row(p_scope uuid, p_user uuid) FROM PUBLIC
 --
 
 REVOKE ALL ON FUNCTION app.email_syntax_ok(p_email text) FROM PUBLIC;
+
+--
+-- Name: FUNCTION enforce_list_rows(); Type: ACL; Schema: app; Owner: -
+--
+
+REVOKE ALL ON FUNCTION app.enforce_list_rows() FROM PUBLIC;
 
 --
 -- Name: FUNCTION enforce_title_limit(); Type: ACL; Schema: app; Owner: -
@@ -3877,6 +4076,12 @@ GRANT ALL ON FUNCTION app.level_rank(p_level text) TO authenticated;
 GRANT ALL ON FUNCTION app.level_rank(p_level text) TO service_role;
 
 --
+-- Name: FUNCTION list_limits(OUT max_entries integer, OUT max_text integer, OUT max_id integer); Type: ACL; Schema: app; Owner: -
+--
+
+REVOKE ALL ON FUNCTION app.list_limits(OUT max_entries integer, OUT max_text integer, OUT max_id integer) FROM PUBLIC;
+
+--
 -- Name: TABLE item_access; Type: ACL; Schema: public; Owner: -
 --
 
@@ -3922,6 +4127,12 @@ REVOKE ALL ON FUNCTION app.new_item(p_user uuid, p_type text, p_title text, p_bo
 --
 
 REVOKE ALL ON FUNCTION app.purge_item(p_item uuid) FROM PUBLIC;
+
+--
+-- Name: FUNCTION repair_list_rows(p_rows jsonb); Type: ACL; Schema: app; Owner: -
+--
+
+REVOKE ALL ON FUNCTION app.repair_list_rows(p_rows jsonb) FROM PUBLIC;
 
 --
 -- Name: FUNCTION require_admin(); Type: ACL; Schema: app; Owner: -
@@ -4155,6 +4366,14 @@ GRANT ALL ON FUNCTION public.finalize_renounce(p_scope uuid) TO service_role;
 REVOKE ALL ON FUNCTION public.get_item(p_id uuid) FROM PUBLIC;
 GRANT ALL ON FUNCTION public.get_item(p_id uuid) TO authenticated;
 GRANT ALL ON FUNCTION public.get_item(p_id uuid) TO service_role;
+
+--
+-- Name: FUNCTION get_list(p_id uuid); Type: ACL; Schema: public; Owner: -
+--
+
+REVOKE ALL ON FUNCTION public.get_list(p_id uuid) FROM PUBLIC;
+GRANT ALL ON FUNCTION public.get_list(p_id uuid) TO authenticated;
+GRANT ALL ON FUNCTION public.get_list(p_id uuid) TO service_role;
 
 --
 -- Name: FUNCTION grant_admin(p_email text); Type: ACL; Schema: public; Owner: -
@@ -4434,6 +4653,14 @@ GRANT ALL ON FUNCTION public.section_counts_for_host(p_host uuid) TO service_rol
 REVOKE ALL ON FUNCTION public.set_display_name(p_name text) FROM PUBLIC;
 GRANT ALL ON FUNCTION public.set_display_name(p_name text) TO authenticated;
 GRANT ALL ON FUNCTION public.set_display_name(p_name text) TO service_role;
+
+--
+-- Name: FUNCTION set_list(p_id uuid, p_expected_version integer, p_rows jsonb); Type: ACL; Schema: public; Owner: -
+--
+
+REVOKE ALL ON FUNCTION public.set_list(p_id uuid, p_expected_version integer, p_rows jsonb) FROM PUBLIC;
+GRANT ALL ON FUNCTION public.set_list(p_id uuid, p_expected_version integer, p_rows jsonb) TO authenticated;
+GRANT ALL ON FUNCTION public.set_list(p_id uuid, p_expected_version integer, p_rows jsonb) TO service_role;
 
 --
 -- Name: FUNCTION set_pref(p_key text, p_value jsonb); Type: ACL; Schema: public; Owner: -

@@ -16,9 +16,6 @@ export const PENDING_PROCEDURES = {
   // projects and spaces
   create_space: ["p_title", "p_kind"],
   set_project_dates: ["p_project", "p_start", "p_end"],
-  // lists
-  get_list: ["p_id"],
-  set_list: ["p_id", "p_expected_version", "p_rows"],
   // sharing
   share_candidates: ["p_type"],
   share_preview: ["p_item"],

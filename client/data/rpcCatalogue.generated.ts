@@ -107,6 +107,14 @@ export const GENERATED_PROCEDURES = {
       updated_at: "timestamp with time zone",
     },
   },
+  get_list: {
+    params: ["p_id"],
+    returns: "table",
+    columns: {
+      rows: "jsonb",
+      version: "integer",
+    },
+  },
   hide_apply: {
     params: ["p_ids"],
     returns: "void",
@@ -462,6 +470,10 @@ export const GENERATED_PROCEDURES = {
     params: ["p_name"],
     returns: "void",
   },
+  set_list: {
+    params: ["p_id", "p_expected_version", "p_rows"],
+    returns: "integer",
+  },
   set_pref: {
     params: ["p_key", "p_value"],
     returns: "void",
@@ -536,6 +548,10 @@ export interface GeneratedResults {
     version: number | null
     created_at: string | null
     updated_at: string | null
+  }[]
+  get_list: {
+    rows: Json | null
+    version: number | null
   }[]
   hide_apply: undefined
   hide_preview: {
@@ -763,6 +779,7 @@ export interface GeneratedResults {
     cnt: number | null
   }[]
   set_display_name: undefined
+  set_list: number
   set_pref: undefined
   set_user_approved: undefined
   unembed_item: undefined
