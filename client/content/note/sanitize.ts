@@ -1,0 +1,126 @@
+// Note bodies come from the database, where any client may have written
+// anything: only the elements and attributes of the note schema pass, links
+// only with allowed schemes, pictures never inline as data, and nesting is
+// flattened below a depth the editor's parser handles without deep recursion.
+import DOMPurify from "dompurify"
+
+const ALLOWED_SCHEMES = new Set(["http", "https", "ftp", "ftps", "mailto", "tel", "callto", "sms", "cid", "xmpp"])
+
+// Characters a browser ignores inside a scheme ("java\tscript:").
+const URI_IGNORED = /[\u0000-\u0020\u00a0\u1680\u180e\u2000-\u2029\u205f\u3000]/g
+
+/** A scheme from the allowed list, or no scheme at all. */
+export function isAllowedUri(uri: string): boolean {
+  const compact = uri.replace(URI_IGNORED, "")
+  const m = /^([a-z][a-z0-9+.-]*):/i.exec(compact)
+  return !m || ALLOWED_SCHEMES.has(m[1]!.toLowerCase())
+}
+
+export function isDataUri(uri: string): boolean {
+  return /^data:/i.test(uri.replace(URI_IGNORED, ""))
+}
+
+const ALLOWED_TAGS = [
+  "p",
+  "h1",
+  "h2",
+  "h3",
+  "h4",
+  "h5",
+  "h6",
+  "blockquote",
+  "ul",
+  "ol",
+  "li",
+  "pre",
+  "code",
+  "hr",
+  "img",
+  "a",
+  "br",
+  "strong",
+  "b",
+  "em",
+  "i",
+  "s",
+  "strike",
+  "del",
+]
+const ALLOWED_ATTR = [
+  "href",
+  "target",
+  "rel",
+  "src",
+  "alt",
+  "title",
+  "class",
+  "start",
+  "data-file",
+  "data-variant",
+  "data-item",
+  "data-label",
+]
+
+/** Deeper elements are unwrapped: their content stays, one level up. */
+export const MAX_DEPTH = 48
+
+let purifier: ReturnType<typeof DOMPurify> | null = null
+
+function getPurifier(): ReturnType<typeof DOMPurify> {
+  if (purifier) return purifier
+  const p = DOMPurify(window)
+  p.addHook("afterSanitizeAttributes", (node) => {
+    if (!(node instanceof Element)) return
+    if (node.hasAttribute("src") && isDataUri(node.getAttribute("src") ?? "")) node.removeAttribute("src")
+    if (node.hasAttribute("href") && !isAllowedUri(node.getAttribute("href") ?? "")) node.removeAttribute("href")
+    if (node.hasAttribute("class") && !/^language-[\w+#.-]{1,40}$/.test(node.getAttribute("class") ?? "")) {
+      node.removeAttribute("class")
+    }
+  })
+  purifier = p
+  return p
+}
+
+const VOID = new Set(["area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta", "source", "track", "wbr"])
+const TAG = /<(\/?)([a-zA-Z][\w:-]*)((?:[^>"']|"[^"]*"|'[^']*')*)>/g
+
+/**
+ * Drops the tags of elements nested deeper than MAX_DEPTH, keeping their
+ * content. Done on the text, before any parser builds the deep tree: building,
+ * sanitising and dropping a tree 10,000 levels deep is slow or overflows the
+ * stack in some engines.
+ */
+export function flattenDeepTags(html: string): string {
+  let opens = 0
+  for (let i = html.indexOf("<"); i >= 0 && opens <= MAX_DEPTH; i = html.indexOf("<", i + 1)) opens++
+  if (opens <= MAX_DEPTH) return html
+  const stack: { name: string; kept: boolean }[] = []
+  let depth = 0
+  return html.replace(TAG, (tag, close: string, rawName: string) => {
+    const name = rawName.toLowerCase()
+    if (close) {
+      for (let i = stack.length - 1; i >= 0; i--) {
+        if (stack[i]!.name !== name) continue
+        const kept = stack[i]!.kept
+        for (const dropped of stack.splice(i)) if (dropped.kept) depth--
+        return kept ? tag : ""
+      }
+      return tag
+    }
+    if (VOID.has(name) || tag.endsWith("/>")) return tag
+    const kept = depth < MAX_DEPTH
+    stack.push({ name, kept })
+    if (kept) depth++
+    return kept ? tag : ""
+  })
+}
+
+/** The body as safe HTML in the note schema's vocabulary. */
+export function sanitizeNoteHtml(html: string): string {
+  return getPurifier().sanitize(flattenDeepTags(html), {
+    ALLOWED_TAGS,
+    ALLOWED_ATTR,
+    ALLOW_DATA_ATTR: false,
+    ALLOWED_URI_REGEXP: /^(?:(?:https?|ftps?|mailto|tel|callto|sms|cid|xmpp):|[^a-z]|[a-z0-9+.-]+(?:[^a-z0-9+.\-:]|$))/i,
+  })
+}
