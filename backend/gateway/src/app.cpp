@@ -19,6 +19,8 @@
 #include "crypto/crypto.hpp"
 #include "http/cors.hpp"
 #include "http/server.hpp"
+#include "realtime/changes.hpp"
+#include "realtime/hub.hpp"
 #include "rest/routes.hpp"
 #include "util/files.hpp"
 #include "util/log.hpp"
@@ -83,8 +85,8 @@ http::Response dispatch(AppContext& app, const http::Request& req) {
     return res;
   }
   if (starts_with(path, "/storage/v1/")) return storage::handle(app, req, path.substr(12));
-  if (starts_with(path, "/realtime/v1/"))
-    return http::Response::json(501, {{"message", "Not available in the local backend yet"}});
+  // WebSocket upgrades never get here (see the server's upgrade hook).
+  if (path == "/realtime/v1/websocket") return http::Response::json(426, {{"message", "Expected a WebSocket upgrade"}});
   return http::Response::json(404, {{"message", "Not found"}});
 }
 
@@ -254,6 +256,12 @@ int run(const Config& config) {
   http::ServerLimits limits;
   limits.streamed_prefix = "/storage/v1/";
   limits.stream_workers = &streamers;
+  realtime::Hub hub(io, app, workers);
+  limits.upgrade_prefix = "/realtime/v1/";
+  limits.upgrade = [&hub](boost::asio::ip::tcp::socket s, http::Request head, std::string leftover) {
+    hub.upgrade(std::move(s), std::move(head), std::move(leftover));
+  };
+  realtime::ChangeSource changes(db.conninfo("options='-c statement_timeout=30s -c client_min_messages=warning'"), hub);
   http::Server server(
       io, workers, [&app](const http::Request& req) { return route(app, req); }, limits);
   if (auto err = server.listen(config.host, config.port); !err.empty()) {
@@ -265,12 +273,15 @@ int run(const Config& config) {
     if (e) return;
     log::info(std::string("received ") + (sig == SIGINT ? "SIGINT" : "SIGTERM") + ", stopping");
     server.stop();
+    hub.close_all();
     io.stop();
   });
   if (config.publishable_key.empty())
     log::warn("no publishable key set: only signed keys (see anon-key.txt) are accepted");
+  changes.start();
   log::out("kelvoria-backend ready at " + config.base_url());
   io.run();
+  changes.stop();
 
   workers.stop();
   workers.join();

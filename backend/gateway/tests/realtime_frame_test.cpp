@@ -28,7 +28,8 @@ std::string client_frame(std::uint8_t first, std::string_view payload, int ext =
   }
   const char key[4] = {0x12, 0x34, 0x56, 0x78};
   if (masked) f.append(key, 4);
-  for (size_t i = 0; i < payload.size(); ++i) f.push_back(masked ? static_cast<char>(payload[i] ^ key[i % 4]) : payload[i]);
+  for (size_t i = 0; i < payload.size(); ++i)
+    f.push_back(masked ? static_cast<char>(payload[i] ^ key[i % 4]) : payload[i]);
   return f;
 }
 
@@ -75,13 +76,16 @@ TEST(WebSocketDecoder, ReadsWholeFragmentedAndInterleavedFrames) {
       {"binary", client_frame(0x82, std::string("\x03\x00\xff", 3)), {{Event::binary, std::string("\x03\x00\xff", 3)}}},
       {"16-bit length", client_frame(0x81, std::string(300, 'a')), {{Event::text, std::string(300, 'a')}}},
       {"64-bit length", client_frame(0x82, big), {{Event::binary, big}}},
-      {"fragments", client_frame(0x01, "hel") + client_frame(0x00, "l") + client_frame(0x80, "o"),
+      {"fragments",
+       client_frame(0x01, "hel") + client_frame(0x00, "l") + client_frame(0x80, "o"),
        {{Event::text, "hello"}}},
-      {"ping between fragments", client_frame(0x01, "he") + client_frame(0x89, "p") + client_frame(0x80, "y"),
+      {"ping between fragments",
+       client_frame(0x01, "he") + client_frame(0x89, "p") + client_frame(0x80, "y"),
        {{Event::ping, "p"}, {Event::text, "hey"}}},
       {"pong", client_frame(0x8A, "x"), {{Event::pong, "x"}}},
       {"two in one read", client_frame(0x81, "a") + client_frame(0x81, "b"), {{Event::text, "a"}, {Event::text, "b"}}},
-      {"utf-8 split across fragments", client_frame(0x01, "\xd0") + client_frame(0x80, "\xb9"),
+      {"utf-8 split across fragments",
+       client_frame(0x01, "\xd0") + client_frame(0x80, "\xb9"),
        {{Event::text, "\xd0\xb9"}}},
       {"NUL in text", client_frame(0x81, std::string("a\0b", 3)), {{Event::text, std::string("a\0b", 3)}}},
   };
@@ -110,7 +114,8 @@ TEST(WebSocketDecoder, ReadsCloseCodesAndRefusesBadOnes) {
   ASSERT_EQ(bare.events.size(), 1u);
   EXPECT_EQ(bare.events[0].close_code, 0);
 
-  for (std::uint16_t code : {1001, 1011, 3000, 4999}) EXPECT_FALSE(run(client_frame(0x88, close_payload(code))).violation);
+  for (std::uint16_t code : {1001, 1011, 3000, 4999})
+    EXPECT_FALSE(run(client_frame(0x88, close_payload(code))).violation);
   for (std::uint16_t code : {0, 999, 1004, 1005, 1006, 1015, 2999, 5000}) {
     auto out = run(client_frame(0x88, close_payload(code)));
     ASSERT_TRUE(out.violation) << code;

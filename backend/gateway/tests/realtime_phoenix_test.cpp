@@ -83,9 +83,9 @@ TEST(PostgresChangesFilter, ParsesConditionsAndRefusesMalformedOnes) {
       EXPECT_EQ((*got)[i].values, c.want[i].values) << c.filter;
     }
   }
-  for (const char* bad : {"", "anchor_id", "anchor_id=eq", "anchor_id=like.x", "anchor_id=not.eq.1",
-                          "bad-col=eq.1", "a b=eq.1", "x=in.a,b", "x=in.(a,b", R"(x=eq."open)", "x=eq.1,",
-                          "x=eq.a\"b", "x=eq.1;drop table y"}) {
+  for (const char* bad :
+       {"", "anchor_id", "anchor_id=eq", "anchor_id=like.x", "anchor_id=not.eq.1", "bad-col=eq.1", "a b=eq.1",
+        "x=in.a,b", "x=in.(a,b", R"(x=eq."open)", "x=eq.1,", "x=eq.a\"b", "x=eq.1;drop table y"}) {
     auto got = parse_filter(bad);
     if (got) {
       // Text that parses is only ever a value, bound as a literal.

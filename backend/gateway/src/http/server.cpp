@@ -155,6 +155,9 @@ class Session : public std::enable_shared_from_this<Session> {
   void on_header(beast::error_code ec) {
     if (quiet_end(ec)) return close();
     if (ec) return fail_and_close(ec == bhttp::error::header_limit ? 431 : 400);
+    if (state_->limits.upgrade && parser_->upgrade() &&
+        starts_with(parser_->get().target(), state_->limits.upgrade_prefix))
+      return hand_over();
     if (!state_->limits.streamed_prefix.empty() && starts_with(parser_->get().target(), state_->limits.streamed_prefix))
       return stream();
     auto length = parser_->content_length();
@@ -196,6 +199,14 @@ class Session : public std::enable_shared_from_this<Session> {
       asio::post(self->stream_.get_executor(),
                  [self, res = std::move(res)]() mutable { self->write(std::move(res), false); });
     });
+  }
+
+  void hand_over() {
+    Request head = to_request_head(parser_->get());
+    std::string leftover(static_cast<const char*>(buffer_.data().data()), buffer_.size());
+    buffer_.consume(buffer_.size());
+    stream_.expires_never();
+    state_->limits.upgrade(stream_.release_socket(), std::move(head), std::move(leftover));
   }
 
   // The whole request on a worker, body and answer streamed; the I/O thread

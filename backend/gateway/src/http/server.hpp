@@ -23,6 +23,11 @@ struct ServerLimits {
   // Where streamed requests run, so that slow uploads and downloads never
   // take the workers of the other requests; the workers when null.
   boost::asio::thread_pool* stream_workers = nullptr;
+  // WebSocket upgrades under this path prefix leave HTTP: the socket, the
+  // request head and any bytes read past it go to `upgrade`, on the I/O
+  // thread.
+  std::string upgrade_prefix;
+  std::function<void(boost::asio::ip::tcp::socket, Request, std::string)> upgrade;
 };
 
 // HTTP/1.1 on one I/O thread; each request is handled on the worker pool so

@@ -121,8 +121,8 @@ bool drain(pg::Connection& conn, Hub& hub) {
         "to_char(t.at at time zone 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"') "
         "from taken t join pg_class c on c.oid = t.rel join pg_namespace n on n.oid = c.relnamespace "
         "order by t.id");
-    if (!r) return conn.healthy() ? (log::error("realtime: could not read changes: " + r.error().message), true)
-                                  : false;
+    if (!r)
+      return conn.healthy() ? (log::error("realtime: could not read changes: " + r.error().message), true) : false;
     for (int i = 0; i < r->rows(); ++i) {
       Change ch{std::stoll(std::string(r->get(i, 0))),
                 std::string(r->get(i, 1)),
@@ -144,7 +144,9 @@ ChangeSource::ChangeSource(std::string conninfo, Hub& hub) : conninfo_(std::move
 
 ChangeSource::~ChangeSource() { stop(); }
 
-void ChangeSource::start() { thread_ = std::thread([this] { run(); }); }
+void ChangeSource::start() {
+  thread_ = std::thread([this] { run(); });
+}
 
 void ChangeSource::stop() {
   {

@@ -29,7 +29,7 @@ struct Violation {
 // One whole message, or a control frame, taken from the stream.
 struct Event {
   enum Kind { text, binary, ping, pong, close } kind;
-  std::string data;             // message or control payload (close: the reason)
+  std::string data;              // message or control payload (close: the reason)
   std::uint16_t close_code = 0;  // close only; 0 when the peer sent none
 };
 

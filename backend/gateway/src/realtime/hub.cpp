@@ -32,7 +32,7 @@ std::string dump(const json& j) { return j.dump(-1, ' ', false, json::error_hand
 
 struct Binding {
   std::int64_t id = 0;
-  std::string event;   // as the client sent it: "*", "INSERT", ...
+  std::string event;           // as the client sent it: "*", "INSERT", ...
   json schema, table, filter;  // as sent (texts or null), echoed in the reply
   std::vector<Condition> conditions;
 };
@@ -102,11 +102,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void send_frame(ws::Opcode op, std::string_view payload) { send_raw(ws::encode(op, payload)); }
 
   void tell(const std::string& topic, std::string_view status, const std::string& message) {
-    send_message(Message{std::nullopt, std::nullopt, topic, "system",
-                         json{{"extension", "system"},
-                              {"status", status},
-                              {"message", message},
-                              {"channel", sub_topic(topic)}}});
+    send_message(Message{
+        std::nullopt, std::nullopt, topic, "system",
+        json{{"extension", "system"}, {"status", status}, {"message", message}, {"channel", sub_topic(topic)}}});
   }
 
   // Sends a close frame; the socket is shut once it is written.
@@ -185,8 +183,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     switch (ev.kind) {
       case ws::Event::ping: return send_frame(ws::Opcode::pong, ev.data);
       case ws::Event::pong: return;
-      case ws::Event::close:
-        return close(ev.close_code ? ev.close_code : ws::close_code::normal, "");
+      case ws::Event::close: return close(ev.close_code ? ev.close_code : ws::close_code::normal, "");
       case ws::Event::text: {
         auto m = decode_message(ev.data, vsn_);
         if (!m) {
@@ -231,8 +228,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   Result<std::shared_ptr<const Reader>, std::string> authorize(const json& token) {
     const AppContext& app = state_->app;
     std::string text = token.is_string() ? token.get<std::string>() : "";
-    if (text.empty() || (!app.keys.publishable_key.empty() &&
-                         crypto::constant_time_equal(text, app.keys.publishable_key)))
+    if (text.empty() ||
+        (!app.keys.publishable_key.empty() && crypto::constant_time_equal(text, app.keys.publishable_key)))
       return std::make_shared<const Reader>(Reader{"anon", R"({"role":"anon"})", "", 0});
     auto verified = state_->app.tokens.verify(text, app.keys.jwt_secret, now_seconds());
     if (!verified) {
@@ -256,8 +253,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
       channels_.erase(old);
     }
     if (channels_.size() >= state_->limits.max_channels) return refuse(m, "too many channels on one connection");
-    const json& config = m.payload.contains("config") && m.payload["config"].is_object() ? m.payload["config"]
-                                                                                         : json::object();
+    const json& config =
+        m.payload.contains("config") && m.payload["config"].is_object() ? m.payload["config"] : json::object();
     if (config.value("private", false) == true)
       return refuse(m, "private channels are not available in the local backend");
     auto reader = authorize(m.payload.contains("access_token") ? m.payload["access_token"] : json());
@@ -332,9 +329,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
     auto lease = app.pool.acquire(std::chrono::seconds(10));
     if (!lease) return "Unable to subscribe to changes: the database is not available";
     for (const auto& c : checks) {
-      auto r = (*lease)->exec_params("select realtime_local.subscription_problem($1, $2, $3::jsonb)",
-                                     {c["schema"].get<std::string>(), c["table"].get<std::string>(),
-                                      dump(json::array({c["set"]}))});
+      auto r = (*lease)->exec_params(
+          "select realtime_local.subscription_problem($1, $2, $3::jsonb)",
+          {c["schema"].get<std::string>(), c["table"].get<std::string>(), dump(json::array({c["set"]}))});
       if (!r) return "Unable to subscribe to changes: the database is not available";
       if (r->rows() == 1 && !r->is_null(0, 0))
         return "Unable to subscribe to changes with given parameters: " + std::string(r->get(0, 0));
@@ -350,8 +347,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
     state_->topics[m.topic].emplace(this, weak_from_this());
     json changes = json::array();
     for (const auto& b : *ch.bindings)
-      changes.push_back(json{{"id", b.id}, {"event", b.event}, {"schema", b.schema}, {"table", b.table},
-                             {"filter", b.filter}});
+      changes.push_back(
+          json{{"id", b.id}, {"event", b.event}, {"schema", b.schema}, {"table", b.table}, {"filter", b.filter}});
     reply(m, "ok", json{{"postgres_changes", changes}});
     if (!ch.bindings->empty())
       send_message(Message{m.join_ref, std::nullopt, m.topic, "system",
@@ -396,8 +393,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   void broadcast_json(const Message& m, Channel& ch) {
     if (!ch.reader) return refuse(m, "the channel's token is not valid");
-    if (!m.payload.contains("event") || !m.payload["event"].is_string())
-      return refuse(m, "a broadcast needs an event");
+    if (!m.payload.contains("event") || !m.payload["event"].is_string()) return refuse(m, "a broadcast needs an event");
     json payload = m.payload;
     payload["type"] = "broadcast";
     Message out{std::nullopt, std::nullopt, m.topic, "broadcast", std::move(payload)};
@@ -530,10 +526,10 @@ namespace {
 void refuse_upgrade(tcp::socket socket, int status, std::string_view reason, const std::string& message,
                     std::string_view extra_header = {}) {
   auto body = dump(json{{"message", message}});
-  auto text = std::make_shared<std::string>("HTTP/1.1 " + std::to_string(status) + " " + std::string(reason) +
-                                            "\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: " +
-                                            std::to_string(body.size()) + "\r\nConnection: close\r\n" +
-                                            std::string(extra_header) + "\r\n" + body);
+  auto text = std::make_shared<std::string>(
+      "HTTP/1.1 " + std::to_string(status) + " " + std::string(reason) +
+      "\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: " + std::to_string(body.size()) +
+      "\r\nConnection: close\r\n" + std::string(extra_header) + "\r\n" + body);
   auto sock = std::make_shared<tcp::socket>(std::move(socket));
   asio::async_write(*sock, asio::buffer(*text), [sock, text](boost::system::error_code, size_t) {
     boost::system::error_code ec;

@@ -22,12 +22,12 @@ struct AppContext;
 namespace kelvoria::gateway::realtime {
 
 struct Limits {
-  size_t max_message = 1024 * 1024;           // one client message, assembled
-  size_t max_queue_bytes = 4 * 1024 * 1024;   // unsent bytes before a client counts as gone
-  size_t max_queue_messages = 4096;           // unsent messages, likewise
-  size_t max_channels = 100;                  // per connection
-  int idle_seconds = 120;                     // clients heartbeat every 25 s
-  int write_stall_seconds = 30;               // a write that long in flight drops the client
+  size_t max_message = 1024 * 1024;          // one client message, assembled
+  size_t max_queue_bytes = 4 * 1024 * 1024;  // unsent bytes before a client counts as gone
+  size_t max_queue_messages = 4096;          // unsent messages, likewise
+  size_t max_channels = 100;                 // per connection
+  int idle_seconds = 120;                    // clients heartbeat every 25 s
+  int write_stall_seconds = 30;              // a write that long in flight drops the client
 };
 
 class Connection;

@@ -72,7 +72,8 @@ Result<Message, std::string> decode_message(std::string_view text, Vsn vsn) {
   if (j.is_discarded()) return fail(std::string("message is not JSON"));
   Message m;
   if (vsn == Vsn::v2) {
-    if (!j.is_array() || j.size() != 5) return fail(std::string("message is not [join_ref, ref, topic, event, payload]"));
+    if (!j.is_array() || j.size() != 5)
+      return fail(std::string("message is not [join_ref, ref, topic, event, payload]"));
     m.join_ref = opt_ref(j[0]);
     m.ref = opt_ref(j[1]);
     if (!j[2].is_string() || !j[3].is_string()) return fail(std::string("topic and event must be texts"));
@@ -106,7 +107,8 @@ std::string encode_message(const Message& m, Vsn vsn) {
 }
 
 Message reply(const Message& to, std::string_view status, json response) {
-  return Message{to.join_ref, to.ref, to.topic, "phx_reply", json{{"status", status}, {"response", std::move(response)}}};
+  return Message{to.join_ref, to.ref, to.topic, "phx_reply",
+                 json{{"status", status}, {"response", std::move(response)}}};
 }
 
 Result<BroadcastPush, std::string> decode_broadcast_push(std::string_view b) {

@@ -34,8 +34,8 @@ struct BroadcastPush {
   std::string ref;
   std::string topic;
   std::string event;
-  std::string meta;     // JSON text, may be empty
-  bool json = true;     // payload encoding: JSON text or raw bytes
+  std::string meta;  // JSON text, may be empty
+  bool json = true;  // payload encoding: JSON text or raw bytes
   std::string payload;
 };
 Result<BroadcastPush, std::string> decode_broadcast_push(std::string_view bytes);
