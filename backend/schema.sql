@@ -345,8 +345,24 @@ CREATE FUNCTION app.grant_item_type() RETURNS trigger
     SET search_path TO ''
     AS $$
 begin
-  select i.type into new.item_type from public.items i where i.id = new.item_id;
+  select i.type, i.trashed_at is not null into new.item_type, new.item_trashed
+    from public.items i where i.id = new.item_id for share;
   return new;
+end
+$$;
+
+--
+-- Name: grants_follow_trash(); Type: FUNCTION; Schema: app; Owner: -
+--
+
+CREATE FUNCTION app.grants_follow_trash() RETURNS trigger
+    LANGUAGE plpgsql
+    SET search_path TO ''
+    AS $$
+begin
+  update public.item_access set item_trashed = new.trashed_at is not null
+   where item_id = new.id and item_trashed is distinct from (new.trashed_at is not null);
+  return null;
 end
 $$;
 
@@ -377,6 +393,20 @@ begin
   end;
   return new;
 end
+$$;
+
+--
+-- Name: html_text(text); Type: FUNCTION; Schema: app; Owner: -
+--
+
+CREATE FUNCTION app.html_text(p_html text) RETURNS text
+    LANGUAGE sql IMMUTABLE
+    SET search_path TO ''
+    AS $$
+  select replace(replace(replace(replace(replace(replace(
+           regexp_replace(regexp_replace(coalesce(p_html, ''), '<(script|style)[^>]*>.*?</\1>', ' ', 'gi'),
+                          '<[^>]*>', ' ', 'g'),
+           '&nbsp;', ' '), '&lt;', '<'), '&gt;', '>'), '&quot;', '"'), '&#39;', ''''), '&amp;', '&')
 $$;
 
 --
@@ -544,6 +574,7 @@ CREATE TABLE public.item_access (
     granted_at timestamp with time zone DEFAULT now() NOT NULL,
     renounced_at timestamp with time zone,
     item_type text NOT NULL,
+    item_trashed boolean DEFAULT false NOT NULL,
     CONSTRAINT item_access_check CHECK (((renounced_at IS NULL) OR (level = 'owner'::text))),
     CONSTRAINT item_access_level_check CHECK ((level = ANY (ARRAY['owner'::text, 'editor'::text, 'commenter'::text, 'reader'::text]))),
     CONSTRAINT item_access_source_check CHECK ((source = ANY (ARRAY['share'::text, 'assignment'::text])))
@@ -804,6 +835,129 @@ end
 $$;
 
 --
+-- Name: search_body(uuid, text, text); Type: FUNCTION; Schema: app; Owner: -
+--
+
+CREATE FUNCTION app.search_body(p_item uuid, p_type text, p_body text) RETURNS text
+    LANGUAGE sql STABLE SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+  select left(concat_ws(' ',
+    case when p_body is not null then app.html_text(p_body) end,
+    case p_type
+      when 'list' then (select string_agg(e ->> 'text', ' ')
+                          from public.list_details l, jsonb_array_elements(l.rows) e
+                         where l.item_id = p_item)
+      when 'file' then (select f.original_filename || ' ' || regexp_replace(f.original_filename, '[._-]+', ' ', 'g')
+                          from public.file_details f where f.item_id = p_item)
+      when 'place' then (select concat_ws(' ', p.address, p.city, p.region, p.postal)
+                           from public.place_details p where p.item_id = p_item)
+      when 'event' then (select e.location_text from public.event_details e where e.item_id = p_item)
+      when 'contact' then (select concat_ws(' ', c.company, c.position, array_to_string(c.emails, ' '))
+                             from public.contact_details c where c.item_id = p_item)
+      when 'mail' then (select concat_ws(' ', m.from_name, m.from_addr)
+                          from public.mail_details m where m.item_id = p_item)
+    end), 300000)
+$$;
+
+--
+-- Name: search_query(text[]); Type: FUNCTION; Schema: app; Owner: -
+--
+
+CREATE FUNCTION app.search_query(p_words text[]) RETURNS tsquery
+    LANGUAGE plpgsql IMMUTABLE
+    SET search_path TO ''
+    SET client_min_messages TO 'warning'
+    AS $$
+declare
+  v_cfg regconfig;
+  v_all tsquery;
+  v_part tsquery;
+  v_word tsquery;
+  n integer := coalesce(array_length(p_words, 1), 0);
+begin
+  foreach v_cfg in array array['pg_catalog.russian', 'pg_catalog.spanish']::regconfig[] loop
+    v_part := null;
+    for i in 1 .. n loop
+      v_word := to_tsquery(v_cfg, '''' || replace(p_words[i], '''', '''''') || ''''
+                                  || case when i = n then ':*' else '' end);
+      if numnode(v_word) > 0 then
+        v_part := case when v_part is null then v_word else v_part && v_word end;
+      end if;
+    end loop;
+    if v_part is not null then
+      v_all := case when v_all is null then v_part else v_all || v_part end;
+    end if;
+  end loop;
+  return v_all;
+end
+$$;
+
+--
+-- Name: search_refresh(uuid); Type: FUNCTION; Schema: app; Owner: -
+--
+
+CREATE FUNCTION app.search_refresh(p_item uuid) RETURNS void
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+declare
+  v_item public.items;
+begin
+  select * into v_item from public.items where id = p_item;
+  if not found then
+    return;
+  end if;
+  insert into app.search_docs (item_id, doc, title_key)
+  values (p_item,
+          setweight(app.search_vector(v_item.title), 'A')
+            || setweight(app.search_vector(app.search_body(p_item, v_item.type, v_item.body)), 'B'),
+          lower(coalesce(v_item.title, '')))
+  on conflict (item_id) do update set doc = excluded.doc, title_key = excluded.title_key;
+end
+$$;
+
+--
+-- Name: search_refresh_details(); Type: FUNCTION; Schema: app; Owner: -
+--
+
+CREATE FUNCTION app.search_refresh_details() RETURNS trigger
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+begin
+  perform app.search_refresh(new.item_id);
+  return null;
+end
+$$;
+
+--
+-- Name: search_refresh_item(); Type: FUNCTION; Schema: app; Owner: -
+--
+
+CREATE FUNCTION app.search_refresh_item() RETURNS trigger
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+begin
+  perform app.search_refresh(new.id);
+  return null;
+end
+$$;
+
+--
+-- Name: search_vector(text); Type: FUNCTION; Schema: app; Owner: -
+--
+
+CREATE FUNCTION app.search_vector(p_text text) RETURNS tsvector
+    LANGUAGE sql IMMUTABLE
+    SET search_path TO ''
+    AS $$
+  select to_tsvector('pg_catalog.russian'::regconfig, coalesce(p_text, ''))
+      || to_tsvector('pg_catalog.spanish'::regconfig, coalesce(p_text, ''))
+$$;
+
+--
 -- Name: section_of(text); Type: FUNCTION; Schema: app; Owner: -
 --
 
@@ -929,10 +1083,71 @@ $$;
 --
 
 CREATE FUNCTION app.tree_rows(p_user uuid, p_types text[], p_nest text[], p_host uuid, p_show_all boolean) RETURNS TABLE(id uuid, title text, item_type text, created_at timestamp with time zone, my_level text, is_orphan boolean, parents jsonb, rel_kind text, rel_dir text)
-    LANGUAGE sql STABLE SECURITY DEFINER
+    LANGUAGE plpgsql STABLE SECURITY DEFINER
     SET search_path TO ''
     SET jit TO 'off'
+    SET enable_memoize TO 'off'
     AS $$
+#variable_conflict use_column
+begin
+  if p_host is null then
+    return query
+    with result_rows as (
+      -- The user's grants of each of the section's types, one equality probe
+      -- of the (item_type, user_id) index per type, each item then looked up
+      -- by key; the other types' grants are never read.
+      select v.id, v.title, v.type, v.created_at, a.level
+        from (select distinct unnest(p_types)) t (type)
+        cross join lateral (
+          select a.item_id, a.level from public.item_access a
+           where a.item_type = t.type and a.user_id = p_user and a.renounced_at is null
+          offset 0) a
+        cross join lateral (
+          select i.id, i.title, i.type, i.created_at
+            from public.items i
+           where i.id = a.item_id and i.type = t.type and i.trashed_at is null
+             and (p_show_all or not exists (
+                   select from public.hidden_items h where h.user_id = p_user and h.item_id = i.id))
+          offset 0) v
+    )
+    select x.id, x.title, x.type, x.created_at, x.level,
+           -- Only links whose other end the user can see count, and only
+           -- containers the user can see are named.
+           p.parents is null
+           and not exists (
+             select from public.relations r
+              where r.from_id = x.id
+                and exists (select from public.item_access a
+                             where a.item_id = r.to_id and a.user_id = p_user
+                               and a.renounced_at is null and not a.item_trashed
+                            offset 0)
+             offset 0)
+           and not exists (
+             select from public.relations r
+              where r.to_id = x.id
+                and exists (select from public.item_access a
+                             where a.item_id = r.from_id and a.user_id = p_user
+                               and a.renounced_at is null and not a.item_trashed
+                            offset 0)
+             offset 0),
+           p.parents, null::text, null::text
+      from result_rows x
+      cross join lateral (
+        select jsonb_agg(jsonb_build_object('id', c.id, 'type', c.type) order by c.created_at, c.id) as parents
+          from public.relations r
+          cross join lateral (
+            select c.id, c.type, c.created_at
+              from public.item_access a
+              join public.items c on c.id = a.item_id
+             where a.item_id = r.to_id and a.user_id = p_user and a.renounced_at is null
+               and c.trashed_at is null
+            offset 0) c
+         where r.from_id = x.id and r.kind = 'belongs_to') p
+     order by x.created_at desc, x.id;
+    return;
+  end if;
+
+  return query
   with recursive host_links as (
     -- dir is seen from the row (item_id).
     select r.from_id as item_id, r.kind, 'out'::text as dir
@@ -975,8 +1190,8 @@ CREATE FUNCTION app.tree_rows(p_user uuid, p_types text[], p_nest text[], p_host
              offset 0)
         offset 0) r
   ),
-  -- In host mode: what is linked to the host, the open containers and what
-  -- they hold (checked for type and visibility below).
+  -- What is linked to the host, the open containers and what they hold
+  -- (checked for type and visibility below).
   host_picks (id) as (
     select l.item_id from host_links l
     union
@@ -988,24 +1203,6 @@ CREATE FUNCTION app.tree_rows(p_user uuid, p_types text[], p_nest text[], p_host
         select r.from_id from public.relations r where r.to_id = c.id and r.kind = 'belongs_to' offset 0) r
   ),
   result_rows as (
-    -- Without a host: the user's grants of each of the section's types, one
-    -- equality probe of the (item_type, user_id) index per type, each item
-    -- then looked up by key; the other types' grants are never read.
-    select v.*, null::text as rel_kind, null::text as rel_dir
-      from (select distinct unnest(p_types)) t (type)
-      cross join lateral (
-        select a.item_id, a.level from public.item_access a
-         where a.item_type = t.type and a.user_id = p_user and a.renounced_at is null
-        offset 0) a
-      cross join lateral (
-        select i.id, i.title, i.type, i.created_at, a.level
-          from public.items i
-         where i.id = a.item_id and i.type = t.type and i.trashed_at is null
-           and (p_show_all or not exists (
-                 select from public.hidden_items h where h.user_id = p_user and h.item_id = i.id))
-        offset 0) v
-     where p_host is null
-    union all
     select v.*, l.kind, l.dir
       from host_picks p
       cross join lateral (
@@ -1028,42 +1225,40 @@ CREATE FUNCTION app.tree_rows(p_user uuid, p_types text[], p_nest text[], p_host
                  where r.from_id = p_host and r.to_id = v.id) l
          order by l.kind = 'embedded_in', l.kind, l.dir desc
          limit 1) l on true
-     where p_host is not null
   )
   select x.id, x.title, x.type, x.created_at, x.level,
-         -- Only links whose other end the user can see count, and only
-         -- containers the user can see are named.
-         not exists (
+         p.parents is null
+         and not exists (
            select from public.relations r
             where r.from_id = x.id
-              and exists (select from public.items o
-                           join public.item_access a on a.item_id = o.id
-                          where o.id = r.to_id and o.trashed_at is null
-                            and a.user_id = p_user and a.renounced_at is null
+              and exists (select from public.item_access a
+                           where a.item_id = r.to_id and a.user_id = p_user
+                             and a.renounced_at is null and not a.item_trashed
                           offset 0)
            offset 0)
          and not exists (
            select from public.relations r
             where r.to_id = x.id
-              and exists (select from public.items o
-                           join public.item_access a on a.item_id = o.id
-                          where o.id = r.from_id and o.trashed_at is null
-                            and a.user_id = p_user and a.renounced_at is null
+              and exists (select from public.item_access a
+                           where a.item_id = r.from_id and a.user_id = p_user
+                             and a.renounced_at is null and not a.item_trashed
                           offset 0)
            offset 0),
-         (select jsonb_agg(jsonb_build_object('id', c.id, 'type', c.type) order by c.created_at, c.id)
-            from public.relations r
-            cross join lateral (
-              select c.id, c.type, c.created_at
-                from public.items c
-                join public.item_access a on a.item_id = c.id
-               where c.id = r.to_id and c.trashed_at is null
-                 and a.user_id = p_user and a.renounced_at is null
-              offset 0) c
-           where r.from_id = x.id and r.kind = 'belongs_to'),
-         x.rel_kind, x.rel_dir
+         p.parents, x.kind, x.dir
     from result_rows x
-   order by x.created_at desc, x.id
+    cross join lateral (
+      select jsonb_agg(jsonb_build_object('id', c.id, 'type', c.type) order by c.created_at, c.id) as parents
+        from public.relations r
+        cross join lateral (
+          select c.id, c.type, c.created_at
+            from public.item_access a
+            join public.items c on c.id = a.item_id
+           where a.item_id = r.to_id and a.user_id = p_user and a.renounced_at is null
+             and c.trashed_at is null
+          offset 0) c
+       where r.from_id = x.id and r.kind = 'belongs_to') p
+   order by x.created_at desc, x.id;
+end
 $$;
 
 --
@@ -2138,6 +2333,54 @@ end
 $$;
 
 --
+-- Name: search_text(text, integer); Type: FUNCTION; Schema: public; Owner: -
+--
+
+CREATE FUNCTION public.search_text(p_query text, p_limit integer DEFAULT 50) RETURNS TABLE(item_id uuid, title text, item_type text)
+    LANGUAGE plpgsql STABLE SECURITY DEFINER
+    SET search_path TO ''
+    SET "pg_trgm.word_similarity_threshold" TO '0.5'
+    AS $_$
+declare
+  v_uid uuid := app.require_approved();
+  v_q text := lower(left(btrim(coalesce(p_query, '')), 200));
+  v_limit integer := least(greatest(coalesce(p_limit, 50), 1), 200);
+  v_words text[];
+  v_tsq tsquery;
+  v_like text;
+begin
+  if v_q = '' then
+    return;
+  end if;
+  v_words := (select array_agg(w order by k)
+                from (select w, k
+                        from regexp_split_to_table(v_q, '[][\s,.;:!?(){}<>"`&|*\\/+=~^@#$%''-]+')
+                             with ordinality s (w, k)
+                       where w <> '' order by k limit 8) x);
+  v_tsq := app.search_query(v_words);
+  v_like := replace(replace(replace(v_q, '\', '\\'), '%', '\%'), '_', '\_') || '%';
+  return query
+  with hits as (
+    select d.item_id from app.search_docs d where v_tsq is not null and d.doc @@ v_tsq
+    union
+    -- Trigrams say little about one or two letters: those go by words only.
+    select d.item_id from app.search_docs d
+     where char_length(v_q) >= 3 and v_q operator(extensions.<%) d.title_key
+  )
+  select i.id, i.title, i.type
+    from hits h
+    join public.item_access a on a.item_id = h.item_id and a.user_id = v_uid and a.renounced_at is null
+    join public.items i on i.id = h.item_id and i.trashed_at is null
+    join app.search_docs d on d.item_id = h.item_id
+   order by (d.title_key = v_q) desc,
+            (d.title_key like v_like) desc,
+            coalesce(ts_rank(d.doc, v_tsq), 0) + extensions.word_similarity(v_q, d.title_key) desc,
+            i.updated_at desc, i.id
+   limit v_limit;
+end
+$_$;
+
+--
 -- Name: section_counts_for_host(uuid); Type: FUNCTION; Schema: public; Owner: -
 --
 
@@ -2360,6 +2603,16 @@ begin
   return v_item.version;
 end
 $$;
+
+--
+-- Name: search_docs; Type: TABLE; Schema: app; Owner: -
+--
+
+CREATE TABLE app.search_docs (
+    item_id uuid NOT NULL,
+    doc tsvector NOT NULL,
+    title_key text NOT NULL
+);
 
 --
 -- Name: storage_purge; Type: TABLE; Schema: app; Owner: -
@@ -2817,6 +3070,13 @@ CREATE TABLE public.user_prefs (
 );
 
 --
+-- Name: search_docs search_docs_pkey; Type: CONSTRAINT; Schema: app; Owner: -
+--
+
+ALTER TABLE ONLY app.search_docs
+    ADD CONSTRAINT search_docs_pkey PRIMARY KEY (item_id);
+
+--
 -- Name: storage_purge storage_purge_pkey; Type: CONSTRAINT; Schema: app; Owner: -
 --
 
@@ -3055,6 +3315,18 @@ ALTER TABLE ONLY public.user_prefs
     ADD CONSTRAINT user_prefs_pkey PRIMARY KEY (user_id, key);
 
 --
+-- Name: search_docs_doc; Type: INDEX; Schema: app; Owner: -
+--
+
+CREATE INDEX search_docs_doc ON app.search_docs USING gin (doc);
+
+--
+-- Name: search_docs_title_trgm; Type: INDEX; Schema: app; Owner: -
+--
+
+CREATE INDEX search_docs_title_trgm ON app.search_docs USING gin (title_key extensions.gin_trgm_ops);
+
+--
 -- Name: access_offers_user; Type: INDEX; Schema: public; Owner: -
 --
 
@@ -3193,10 +3465,34 @@ CREATE UNIQUE INDEX user_inbound_address_email_ci ON public.user_inbound_address
 CREATE INDEX user_inbound_address_user ON public.user_inbound_address USING btree (user_id, created_at);
 
 --
+-- Name: contact_details contact_details_search; Type: TRIGGER; Schema: public; Owner: -
+--
+
+CREATE TRIGGER contact_details_search AFTER INSERT OR UPDATE OF company, "position", emails ON public.contact_details FOR EACH ROW EXECUTE FUNCTION app.search_refresh_details();
+
+--
+-- Name: event_details event_details_search; Type: TRIGGER; Schema: public; Owner: -
+--
+
+CREATE TRIGGER event_details_search AFTER INSERT OR UPDATE OF location_text ON public.event_details FOR EACH ROW EXECUTE FUNCTION app.search_refresh_details();
+
+--
+-- Name: file_details file_details_search; Type: TRIGGER; Schema: public; Owner: -
+--
+
+CREATE TRIGGER file_details_search AFTER INSERT OR UPDATE OF original_filename ON public.file_details FOR EACH ROW EXECUTE FUNCTION app.search_refresh_details();
+
+--
 -- Name: item_access item_access_item_type; Type: TRIGGER; Schema: public; Owner: -
 --
 
-CREATE TRIGGER item_access_item_type BEFORE INSERT OR UPDATE OF item_id, item_type ON public.item_access FOR EACH ROW EXECUTE FUNCTION app.grant_item_type();
+CREATE TRIGGER item_access_item_type BEFORE INSERT OR UPDATE OF item_id, item_type, item_trashed ON public.item_access FOR EACH ROW EXECUTE FUNCTION app.grant_item_type();
+
+--
+-- Name: items items_search; Type: TRIGGER; Schema: public; Owner: -
+--
+
+CREATE TRIGGER items_search AFTER INSERT OR UPDATE OF title, body ON public.items FOR EACH ROW EXECUTE FUNCTION app.search_refresh_item();
 
 --
 -- Name: items items_tag_name; Type: TRIGGER; Schema: public; Owner: -
@@ -3211,6 +3507,12 @@ CREATE TRIGGER items_tag_name AFTER UPDATE OF title ON public.items FOR EACH ROW
 CREATE TRIGGER items_title_limit BEFORE INSERT OR UPDATE OF title ON public.items FOR EACH ROW EXECUTE FUNCTION app.enforce_title_limit();
 
 --
+-- Name: items items_trash_to_grants; Type: TRIGGER; Schema: public; Owner: -
+--
+
+CREATE TRIGGER items_trash_to_grants AFTER UPDATE OF trashed_at ON public.items FOR EACH ROW WHEN ((old.trashed_at IS DISTINCT FROM new.trashed_at)) EXECUTE FUNCTION app.grants_follow_trash();
+
+--
 -- Name: items items_type_fixed; Type: TRIGGER; Schema: public; Owner: -
 --
 
@@ -3221,6 +3523,31 @@ CREATE TRIGGER items_type_fixed BEFORE UPDATE OF type ON public.items FOR EACH R
 --
 
 CREATE TRIGGER list_details_rows_checked BEFORE INSERT OR UPDATE OF rows ON public.list_details FOR EACH ROW EXECUTE FUNCTION app.enforce_list_rows();
+
+--
+-- Name: list_details list_details_search; Type: TRIGGER; Schema: public; Owner: -
+--
+
+CREATE TRIGGER list_details_search AFTER INSERT OR UPDATE OF rows ON public.list_details FOR EACH ROW EXECUTE FUNCTION app.search_refresh_details();
+
+--
+-- Name: mail_details mail_details_search; Type: TRIGGER; Schema: public; Owner: -
+--
+
+CREATE TRIGGER mail_details_search AFTER INSERT OR UPDATE OF from_name, from_addr ON public.mail_details FOR EACH ROW EXECUTE FUNCTION app.search_refresh_details();
+
+--
+-- Name: place_details place_details_search; Type: TRIGGER; Schema: public; Owner: -
+--
+
+CREATE TRIGGER place_details_search AFTER INSERT OR UPDATE OF address, city, region, postal ON public.place_details FOR EACH ROW EXECUTE FUNCTION app.search_refresh_details();
+
+--
+-- Name: search_docs search_docs_item_id_fkey; Type: FK CONSTRAINT; Schema: app; Owner: -
+--
+
+ALTER TABLE ONLY app.search_docs
+    ADD CONSTRAINT search_docs_item_id_fkey FOREIGN KEY (item_id) REFERENCES public.items(id) ON DELETE CASCADE;
 
 --
 -- Name: access_offers access_offers_item_id_fkey; Type: FK CONSTRAINT; Schema: public; Owner: -
@@ -3643,6 +3970,12 @@ ALTER TABLE ONLY public.user_prefs
     ADD CONSTRAINT user_prefs_user_id_fkey FOREIGN KEY (user_id) REFERENCES public.profiles(id) ON DELETE CASCADE;
 
 --
+-- Name: search_docs; Type: ROW SECURITY; Schema: app; Owner: -
+--
+
+ALTER TABLE app.search_docs ENABLE ROW LEVEL SECURITY;
+
+--
 -- Name: storage_purge; Type: ROW SECURITY; Schema: app; Owner: -
 --
 
@@ -4013,10 +4346,22 @@ REVOKE ALL ON FUNCTION app.expire_trash(p_batch integer) FROM PUBLIC;
 REVOKE ALL ON FUNCTION app.grant_item_type() FROM PUBLIC;
 
 --
+-- Name: FUNCTION grants_follow_trash(); Type: ACL; Schema: app; Owner: -
+--
+
+REVOKE ALL ON FUNCTION app.grants_follow_trash() FROM PUBLIC;
+
+--
 -- Name: FUNCTION handle_new_user(); Type: ACL; Schema: app; Owner: -
 --
 
 REVOKE ALL ON FUNCTION app.handle_new_user() FROM PUBLIC;
+
+--
+-- Name: FUNCTION html_text(p_html text); Type: ACL; Schema: app; Owner: -
+--
+
+REVOKE ALL ON FUNCTION app.html_text(p_html text) FROM PUBLIC;
 
 --
 -- Name: FUNCTION important_items(p_user uuid); Type: ACL; Schema: app; Owner: -
@@ -4169,6 +4514,42 @@ REVOKE ALL ON FUNCTION app.require_link_levels(p_a uuid, p_b uuid, p_user uuid) 
 --
 
 REVOKE ALL ON FUNCTION app.require_user() FROM PUBLIC;
+
+--
+-- Name: FUNCTION search_body(p_item uuid, p_type text, p_body text); Type: ACL; Schema: app; Owner: -
+--
+
+REVOKE ALL ON FUNCTION app.search_body(p_item uuid, p_type text, p_body text) FROM PUBLIC;
+
+--
+-- Name: FUNCTION search_query(p_words text[]); Type: ACL; Schema: app; Owner: -
+--
+
+REVOKE ALL ON FUNCTION app.search_query(p_words text[]) FROM PUBLIC;
+
+--
+-- Name: FUNCTION search_refresh(p_item uuid); Type: ACL; Schema: app; Owner: -
+--
+
+REVOKE ALL ON FUNCTION app.search_refresh(p_item uuid) FROM PUBLIC;
+
+--
+-- Name: FUNCTION search_refresh_details(); Type: ACL; Schema: app; Owner: -
+--
+
+REVOKE ALL ON FUNCTION app.search_refresh_details() FROM PUBLIC;
+
+--
+-- Name: FUNCTION search_refresh_item(); Type: ACL; Schema: app; Owner: -
+--
+
+REVOKE ALL ON FUNCTION app.search_refresh_item() FROM PUBLIC;
+
+--
+-- Name: FUNCTION search_vector(p_text text); Type: ACL; Schema: app; Owner: -
+--
+
+REVOKE ALL ON FUNCTION app.search_vector(p_text text) FROM PUBLIC;
 
 --
 -- Name: FUNCTION section_of(p_type text); Type: ACL; Schema: app; Owner: -
@@ -4637,6 +5018,14 @@ GRANT ALL ON FUNCTION public.resolve_embedded_items(p_items uuid[]) TO service_r
 REVOKE ALL ON FUNCTION public.resolve_file_variants(p_variants uuid[]) FROM PUBLIC;
 GRANT ALL ON FUNCTION public.resolve_file_variants(p_variants uuid[]) TO authenticated;
 GRANT ALL ON FUNCTION public.resolve_file_variants(p_variants uuid[]) TO service_role;
+
+--
+-- Name: FUNCTION search_text(p_query text, p_limit integer); Type: ACL; Schema: public; Owner: -
+--
+
+REVOKE ALL ON FUNCTION public.search_text(p_query text, p_limit integer) FROM PUBLIC;
+GRANT ALL ON FUNCTION public.search_text(p_query text, p_limit integer) TO authenticated;
+GRANT ALL ON FUNCTION public.search_text(p_query text, p_limit integer) TO service_role;
 
 --
 -- Name: FUNCTION section_counts_for_host(p_host uuid); Type: ACL; Schema: public; Owner: -

@@ -458,6 +458,15 @@ export const GENERATED_PROCEDURES = {
       original_filename: "text",
     },
   },
+  search_text: {
+    params: ["p_query", "p_limit?"],
+    returns: "table",
+    columns: {
+      item_id: "uuid",
+      title: "text",
+      item_type: "text",
+    },
+  },
   section_counts_for_host: {
     params: ["p_host"],
     returns: "table",
@@ -773,6 +782,11 @@ export interface GeneratedResults {
     storage_path: string | null
     purged: boolean | null
     original_filename: string | null
+  }[]
+  search_text: {
+    item_id: string | null
+    title: string | null
+    item_type: string | null
   }[]
   section_counts_for_host: {
     type: string | null

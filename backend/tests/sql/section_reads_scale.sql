@@ -148,5 +148,35 @@ select throws_ok(format('select * from list_my_notes(%L, false)', h.id), 'P0002'
   from hosts h where h.who = 'large' and h.label in ('fullest note_folder', 'most links');
 select tests.logout();
 
+-- A grant carries whether its item is in the trash, however the grant or the
+-- trash state came about; the reads above rest on it for the orphan flags.
+create function pg_temp.flag_mismatches() returns bigint
+language sql as $$
+  select count(*) from item_access a join items i on i.id = a.item_id
+   where a.item_trashed is distinct from (i.trashed_at is not null)
+$$;
+select ok((select count(*) > 0 from item_access where item_trashed), 'the fixture has grants of trashed items');
+select is(pg_temp.flag_mismatches(), 0::bigint, 'every grant agrees with its item after the fixture');
+
+create temp table flagged as
+select i.id from items i
+ where i.trashed_at is null and (select count(*) from item_access a where a.item_id = i.id) > 1
+ order by i.id limit 1;
+update items set trashed_at = now() where id = (select id from flagged);
+select ok((select bool_and(item_trashed) from item_access where item_id = (select id from flagged)),
+          'trashing an item flags all its grants');
+update item_access set item_trashed = false where item_id = (select id from flagged);
+select ok((select bool_and(item_trashed) from item_access where item_id = (select id from flagged)),
+          'a grant cannot be unflagged while its item is in the trash');
+insert into item_access (item_id, user_id, level)
+select (select id from flagged), c.id, 'reader' from callers c where c.who = 'stranger';
+select ok((select item_trashed from item_access a join callers c on c.id = a.user_id and c.who = 'stranger'
+            where a.item_id = (select id from flagged)),
+          'a grant made on a trashed item is flagged');
+update items set trashed_at = null where id = (select id from flagged);
+select ok((select not bool_or(item_trashed) from item_access where item_id = (select id from flagged)),
+          'restoring the item clears the flag of all its grants');
+select is(pg_temp.flag_mismatches(), 0::bigint, 'every grant agrees with its item after the changes');
+
 select * from finish();
 rollback;
