@@ -414,26 +414,40 @@ $$;
 --
 
 CREATE FUNCTION app.important_items(p_user uuid) RETURNS TABLE(id uuid, item_type text)
-    LANGUAGE sql STABLE SECURITY DEFINER
+    LANGUAGE plpgsql STABLE SECURITY DEFINER
     SET search_path TO ''
+    SET jit TO 'off'
+    SET enable_memoize TO 'off'
     AS $$
+#variable_conflict use_column
+begin
+  return query
   select i.id, i.type
-    from public.items i
-    join public.item_access a on a.item_id = i.id and a.user_id = p_user and a.renounced_at is null
-   where i.trashed_at is null
-     and not exists (select 1 from public.hidden_items h where h.user_id = p_user and h.item_id = i.id)
-     and (
-       (i.type = 'task' and exists (
-          select 1 from public.task_details t
-           where t.item_id = i.id and t.priority >= 3 and t.status in ('todo', 'in_progress')))
-       or
-       (i.type = 'list' and exists (
-          select 1 from public.list_details l, jsonb_array_elements(l.rows) e
-           where l.item_id = i.id
-             and not coalesce((e ->> 'done')::boolean, false)
-             and (case when jsonb_typeof(e -> 'priority') = 'number' then (e ->> 'priority')::numeric >= 3
-                       else coalesce((e ->> 'important')::boolean, false) end)))
-     )
+    from (values ('task'), ('list')) t (type)
+    cross join lateral (
+      select a.item_id from public.item_access a
+       where a.item_type = t.type and a.user_id = p_user and a.renounced_at is null
+      offset 0) a
+    cross join lateral (
+      -- The entries first: most tasks and lists are not important.
+      select from public.task_details d
+       where t.type = 'task' and d.item_id = a.item_id
+         and d.priority >= 3 and d.status in ('todo', 'in_progress')
+      union all
+      select from public.list_details l
+       where t.type = 'list' and l.item_id = a.item_id
+         and exists (
+           select from jsonb_array_elements(l.rows) e
+            where not coalesce((e ->> 'done')::boolean, false)
+              and (case when jsonb_typeof(e -> 'priority') = 'number' then (e ->> 'priority')::numeric >= 3
+                        else coalesce((e ->> 'important')::boolean, false) end))
+      offset 0) d
+    cross join lateral (
+      select i.id, i.type from public.items i
+       where i.id = a.item_id and i.type = t.type and i.trashed_at is null
+         and i.id not in (select h.item_id from public.hidden_items h where h.user_id = p_user)
+      offset 0) i;
+end
 $$;
 
 --
@@ -861,10 +875,10 @@ CREATE FUNCTION app.search_body(p_item uuid, p_type text, p_body text) RETURNS t
 $$;
 
 --
--- Name: search_query(text[]); Type: FUNCTION; Schema: app; Owner: -
+-- Name: search_query(text[], boolean); Type: FUNCTION; Schema: app; Owner: -
 --
 
-CREATE FUNCTION app.search_query(p_words text[]) RETURNS tsquery
+CREATE FUNCTION app.search_query(p_words text[], p_whole boolean) RETURNS tsquery
     LANGUAGE plpgsql IMMUTABLE
     SET search_path TO ''
     SET client_min_messages TO 'warning'
@@ -880,7 +894,7 @@ begin
     v_part := null;
     for i in 1 .. n loop
       v_word := to_tsquery(v_cfg, '''' || replace(p_words[i], '''', '''''') || ''''
-                                  || case when i = n then ':*' else '' end);
+                                  || case when i = n and not p_whole then ':*' else '' end);
       if numnode(v_word) > 0 then
         v_part := case when v_part is null then v_word else v_part && v_word end;
       end if;
@@ -1468,23 +1482,57 @@ CREATE FUNCTION public.commented_items() RETURNS TABLE(id uuid, item_type text)
     LANGUAGE plpgsql STABLE SECURITY DEFINER
     SET search_path TO ''
     SET jit TO 'off'
+    SET enable_memoize TO 'off'
     AS $$
+#variable_conflict use_column
 declare
   v_uid uuid := app.require_approved();
 begin
+  if (select count(*) from (select from public.messages limit 5001) m) <= 5000 then
+    return query
+    select i.id, i.type
+      from (select distinct m.anchor_id from public.messages m
+             where m.deleted_at is null and m.author_id is distinct from v_uid) m
+      cross join lateral (
+        select a.item_id, a.granted_at from public.item_access a
+         where a.item_id = m.anchor_id and a.user_id = v_uid and a.renounced_at is null
+        offset 0) a
+      cross join lateral (
+        select i.id, i.type
+          from public.items i
+          left join public.item_seen s on s.user_id = v_uid and s.item_id = i.id
+         where i.id = a.item_id and i.trashed_at is null and i.type <> 'chat'
+           and exists (
+             select from public.messages m
+              where m.anchor_id = i.id and m.deleted_at is null
+                and m.author_id is distinct from v_uid
+                and m.created_at > coalesce(s.seen_at, a.granted_at))
+           and i.id not in (select h.item_id from public.hidden_items h where h.user_id = v_uid)
+        offset 0) i
+     order by i.id;
+    return;
+  end if;
+
   return query
   select i.id, i.type
     from public.item_access a
-    join public.items i on i.id = a.item_id
-    left join public.item_seen s on s.user_id = v_uid and s.item_id = i.id
-   where a.user_id = v_uid and a.renounced_at is null and i.trashed_at is null
-     and i.type <> 'chat'
-     and exists (
-       select 1 from public.messages m
-        where m.anchor_id = i.id and m.deleted_at is null
-          and m.author_id is distinct from v_uid
-          and m.created_at > coalesce(s.seen_at, a.granted_at))
-     and not exists (select 1 from public.hidden_items h where h.user_id = v_uid and h.item_id = i.id)
+    cross join lateral (
+      select from public.messages m
+       where m.anchor_id = a.item_id and m.deleted_at is null and m.author_id is distinct from v_uid
+       limit 1) anyone
+    cross join lateral (
+      select i.id, i.type
+        from public.items i
+        left join public.item_seen s on s.user_id = v_uid and s.item_id = i.id
+       where i.id = a.item_id and i.trashed_at is null and i.type <> 'chat'
+         and exists (
+           select from public.messages m
+            where m.anchor_id = i.id and m.deleted_at is null
+              and m.author_id is distinct from v_uid
+              and m.created_at > coalesce(s.seen_at, a.granted_at))
+         and i.id not in (select h.item_id from public.hidden_items h where h.user_id = v_uid)
+      offset 0) i
+   where a.user_id = v_uid and a.renounced_at is null and a.item_type <> 'chat'
    order by i.id;
 end
 $$;
@@ -2163,7 +2211,10 @@ $$;
 CREATE FUNCTION public.nav_badges() RETURNS TABLE(key text, cnt bigint)
     LANGUAGE plpgsql STABLE SECURITY DEFINER
     SET search_path TO ''
+    SET jit TO 'off'
+    SET enable_memoize TO 'off'
     AS $$
+#variable_conflict use_column
 declare
   v_uid uuid := app.require_approved();
 begin
@@ -2180,14 +2231,24 @@ begin
      where t.user_id = v_uid and t.state = 'assigned' and i.trashed_at is null
   ),
   unread as (
-    select 'chat_unread'::text as k, count(*) as n
-      from public.chat_details c
-      join public.messages m on m.anchor_id = c.item_id
-      left join public.chat_reads r on r.chat_id = c.item_id and r.user_id = v_uid
-     where app.item_level(c.item_id, v_uid) is not null
-       and m.deleted_at is null
-       and m.author_id is distinct from v_uid
-       and (r.last_read_at is null or m.created_at > r.last_read_at)
+    -- The caller's chats, each counted from the messages index; the chat
+    -- itself is checked only when something is unread.
+    select 'chat_unread'::text as k, coalesce(sum(m.n), 0) as n
+      from (select a.item_id from public.item_access a
+             where a.item_type = 'chat' and a.user_id = v_uid and a.renounced_at is null
+            offset 0) a
+      cross join lateral (
+        select count(*) as n from public.messages m
+         where m.anchor_id = a.item_id and m.deleted_at is null
+           and m.author_id is distinct from v_uid
+           and m.created_at > coalesce((select r.last_read_at from public.chat_reads r
+                                         where r.chat_id = a.item_id and r.user_id = v_uid), '-infinity')
+        offset 0) m
+      cross join lateral (
+        select from public.items i join public.chat_details c on c.item_id = i.id
+         where i.id = a.item_id and i.trashed_at is null
+        offset 0) c
+     where m.n > 0
   ),
   important as (
     select 'important:' || app.section_of(x.item_type) as k, count(*) as n
@@ -2347,6 +2408,7 @@ declare
   v_limit integer := least(greatest(coalesce(p_limit, 50), 1), 200);
   v_words text[];
   v_tsq tsquery;
+  v_whole tsquery;
   v_like text;
 begin
   if v_q = '' then
@@ -2357,7 +2419,8 @@ begin
                         from regexp_split_to_table(v_q, '[][\s,.;:!?(){}<>"`&|*\\/+=~^@#$%''-]+')
                              with ordinality s (w, k)
                        where w <> '' order by k limit 8) x);
-  v_tsq := app.search_query(v_words);
+  v_tsq := app.search_query(v_words, false);
+  v_whole := app.search_query(v_words, true);
   v_like := replace(replace(replace(v_q, '\', '\\'), '%', '\%'), '_', '\_') || '%';
   return query
   with hits as (
@@ -2374,7 +2437,9 @@ begin
     join app.search_docs d on d.item_id = h.item_id
    order by (d.title_key = v_q) desc,
             (d.title_key like v_like) desc,
-            coalesce(ts_rank(d.doc, v_tsq), 0) + extensions.word_similarity(v_q, d.title_key) desc,
+            -- Whole words count above the starts of longer ones.
+            2 * coalesce(ts_rank(d.doc, v_whole), 0) + coalesce(ts_rank(d.doc, v_tsq), 0)
+              + extensions.word_similarity(v_q, d.title_key) desc,
             i.updated_at desc, i.id
    limit v_limit;
 end
@@ -4522,10 +4587,10 @@ REVOKE ALL ON FUNCTION app.require_user() FROM PUBLIC;
 REVOKE ALL ON FUNCTION app.search_body(p_item uuid, p_type text, p_body text) FROM PUBLIC;
 
 --
--- Name: FUNCTION search_query(p_words text[]); Type: ACL; Schema: app; Owner: -
+-- Name: FUNCTION search_query(p_words text[], p_whole boolean); Type: ACL; Schema: app; Owner: -
 --
 
-REVOKE ALL ON FUNCTION app.search_query(p_words text[]) FROM PUBLIC;
+REVOKE ALL ON FUNCTION app.search_query(p_words text[], p_whole boolean) FROM PUBLIC;
 
 --
 -- Name: FUNCTION search_refresh(p_item uuid); Type: ACL; Schema: app; Owner: -

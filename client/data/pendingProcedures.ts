@@ -4,7 +4,6 @@
 // catalogue: a trailing "?" marks one that some calls leave out.
 export const PENDING_PROCEDURES = {
   // search and tags
-  search_text: ["p_query", "p_limit"],
   tag_type_counts: [],
   create_tag: ["p_name", "p_color"],
   rename_tag: ["p_old", "p_new"],

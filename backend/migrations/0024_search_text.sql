@@ -1,0 +1,230 @@
+-- Full-text search over everything an item says: its title, and as its body
+-- the note's text without markup, a mail's body, list entries, a file's name,
+-- a place's address, an event's location and a contact's company and
+-- addresses. Words are stemmed as Russian, English and Spanish at once (the
+-- Russian configuration stems Latin words as English), and titles are also
+-- matched by trigrams, so that a typo or the start of a word still finds the
+-- item. One document per item, kept current by triggers on the tables its
+-- text comes from.
+--
+-- search_text(p_query, p_limit) -> (item_id, title, item_type) is also what
+-- the reference and insert dialogs call; its signature stays as it is.
+
+create extension if not exists pg_trgm with schema extensions;
+
+create table app.search_docs (
+  item_id uuid primary key references public.items (id) on delete cascade,
+  doc tsvector not null,
+  -- The title as typed queries are compared with it.
+  title_key text not null
+);
+alter table app.search_docs enable row level security;
+revoke all on app.search_docs from public, anon, authenticated;
+
+create index search_docs_doc on app.search_docs using gin (doc);
+create index search_docs_title_trgm on app.search_docs using gin (title_key extensions.gin_trgm_ops);
+
+-- Words of a text in the three languages. The Spanish configuration adds the
+-- Spanish stems of Latin words and keeps accented ones whole.
+create or replace function app.search_vector(p_text text) returns tsvector
+language sql immutable
+set search_path = ''
+as $$
+  select to_tsvector('pg_catalog.russian'::regconfig, coalesce(p_text, ''))
+      || to_tsvector('pg_catalog.spanish'::regconfig, coalesce(p_text, ''))
+$$;
+
+-- The text of an HTML fragment: markup dropped, the common entities read.
+create or replace function app.html_text(p_html text) returns text
+language sql immutable
+set search_path = ''
+as $$
+  select replace(replace(replace(replace(replace(replace(
+           regexp_replace(regexp_replace(coalesce(p_html, ''), '<(script|style)[^>]*>.*?</\1>', ' ', 'gi'),
+                          '<[^>]*>', ' ', 'g'),
+           '&nbsp;', ' '), '&lt;', '<'), '&gt;', '>'), '&quot;', '"'), '&#39;', ''''), '&amp;', '&')
+$$;
+
+-- Beyond a few hundred kilobytes a text adds nothing findable, only weight.
+create or replace function app.search_body(p_item uuid, p_type text, p_body text) returns text
+language sql stable security definer
+set search_path = ''
+as $$
+  select left(concat_ws(' ',
+    case when p_body is not null then app.html_text(p_body) end,
+    case p_type
+      when 'list' then (select string_agg(e ->> 'text', ' ')
+                          from public.list_details l, jsonb_array_elements(l.rows) e
+                         where l.item_id = p_item)
+      when 'file' then (select f.original_filename || ' ' || regexp_replace(f.original_filename, '[._-]+', ' ', 'g')
+                          from public.file_details f where f.item_id = p_item)
+      when 'place' then (select concat_ws(' ', p.address, p.city, p.region, p.postal)
+                           from public.place_details p where p.item_id = p_item)
+      when 'event' then (select e.location_text from public.event_details e where e.item_id = p_item)
+      when 'contact' then (select concat_ws(' ', c.company, c.position, array_to_string(c.emails, ' '))
+                             from public.contact_details c where c.item_id = p_item)
+      when 'mail' then (select concat_ws(' ', m.from_name, m.from_addr)
+                          from public.mail_details m where m.item_id = p_item)
+    end), 300000)
+$$;
+
+create or replace function app.search_refresh(p_item uuid) returns void
+language plpgsql volatile security definer
+set search_path = ''
+as $$
+declare
+  v_item public.items;
+begin
+  select * into v_item from public.items where id = p_item;
+  if not found then
+    return;
+  end if;
+  insert into app.search_docs (item_id, doc, title_key)
+  values (p_item,
+          setweight(app.search_vector(v_item.title), 'A')
+            || setweight(app.search_vector(app.search_body(p_item, v_item.type, v_item.body)), 'B'),
+          lower(coalesce(v_item.title, '')))
+  on conflict (item_id) do update set doc = excluded.doc, title_key = excluded.title_key;
+end
+$$;
+
+create or replace function app.search_refresh_item() returns trigger
+language plpgsql security definer
+set search_path = ''
+as $$
+begin
+  perform app.search_refresh(new.id);
+  return null;
+end
+$$;
+
+create or replace function app.search_refresh_details() returns trigger
+language plpgsql security definer
+set search_path = ''
+as $$
+begin
+  perform app.search_refresh(new.item_id);
+  return null;
+end
+$$;
+
+create trigger items_search
+  after insert or update of title, body on public.items
+  for each row execute function app.search_refresh_item();
+create trigger list_details_search
+  after insert or update of rows on public.list_details
+  for each row execute function app.search_refresh_details();
+create trigger file_details_search
+  after insert or update of original_filename on public.file_details
+  for each row execute function app.search_refresh_details();
+create trigger place_details_search
+  after insert or update of address, city, region, postal on public.place_details
+  for each row execute function app.search_refresh_details();
+create trigger event_details_search
+  after insert or update of location_text on public.event_details
+  for each row execute function app.search_refresh_details();
+create trigger contact_details_search
+  after insert or update of company, position, emails on public.contact_details
+  for each row execute function app.search_refresh_details();
+create trigger mail_details_search
+  after insert or update of from_name, from_addr on public.mail_details
+  for each row execute function app.search_refresh_details();
+
+do $$
+begin
+  perform app.search_refresh(i.id) from public.items i;
+end
+$$;
+
+-- The query as a text-search query: every word must occur (stemmed in one of
+-- the languages), the last one also as the start of a longer word, since it
+-- may still be being typed (unless p_whole). Null when no word is left
+-- (only stop words).
+create or replace function app.search_query(p_words text[], p_whole boolean) returns tsquery
+language plpgsql immutable
+set search_path = ''
+set client_min_messages = warning
+as $$
+declare
+  v_cfg regconfig;
+  v_all tsquery;
+  v_part tsquery;
+  v_word tsquery;
+  n integer := coalesce(array_length(p_words, 1), 0);
+begin
+  foreach v_cfg in array array['pg_catalog.russian', 'pg_catalog.spanish']::regconfig[] loop
+    v_part := null;
+    for i in 1 .. n loop
+      v_word := to_tsquery(v_cfg, '''' || replace(p_words[i], '''', '''''') || ''''
+                                  || case when i = n and not p_whole then ':*' else '' end);
+      if numnode(v_word) > 0 then
+        v_part := case when v_part is null then v_word else v_part && v_word end;
+      end if;
+    end loop;
+    if v_part is not null then
+      v_all := case when v_all is null then v_part else v_all || v_part end;
+    end if;
+  end loop;
+  return v_all;
+end
+$$;
+
+-- Items the caller can see (a live grant on an item not in the trash, as the
+-- section reads) whose text matches, best first: the exact title, then a
+-- title starting with the query, then by the text-search rank (title words
+-- weigh more than body words) and the trigram likeness of the title; ties
+-- go to the item changed last.
+create or replace function public.search_text(p_query text, p_limit integer default 50)
+returns table (item_id uuid, title text, item_type text)
+language plpgsql stable security definer
+set search_path = ''
+set pg_trgm.word_similarity_threshold = 0.5
+as $$
+declare
+  v_uid uuid := app.require_approved();
+  v_q text := lower(left(btrim(coalesce(p_query, '')), 200));
+  v_limit integer := least(greatest(coalesce(p_limit, 50), 1), 200);
+  v_words text[];
+  v_tsq tsquery;
+  v_whole tsquery;
+  v_like text;
+begin
+  if v_q = '' then
+    return;
+  end if;
+  v_words := (select array_agg(w order by k)
+                from (select w, k
+                        from regexp_split_to_table(v_q, '[][\s,.;:!?(){}<>"`&|*\\/+=~^@#$%''-]+')
+                             with ordinality s (w, k)
+                       where w <> '' order by k limit 8) x);
+  v_tsq := app.search_query(v_words, false);
+  v_whole := app.search_query(v_words, true);
+  v_like := replace(replace(replace(v_q, '\', '\\'), '%', '\%'), '_', '\_') || '%';
+  return query
+  with hits as (
+    select d.item_id from app.search_docs d where v_tsq is not null and d.doc @@ v_tsq
+    union
+    -- Trigrams say little about one or two letters: those go by words only.
+    select d.item_id from app.search_docs d
+     where char_length(v_q) >= 3 and v_q operator(extensions.<%) d.title_key
+  )
+  select i.id, i.title, i.type
+    from hits h
+    join public.item_access a on a.item_id = h.item_id and a.user_id = v_uid and a.renounced_at is null
+    join public.items i on i.id = h.item_id and i.trashed_at is null
+    join app.search_docs d on d.item_id = h.item_id
+   order by (d.title_key = v_q) desc,
+            (d.title_key like v_like) desc,
+            -- Whole words count above the starts of longer ones.
+            2 * coalesce(ts_rank(d.doc, v_whole), 0) + coalesce(ts_rank(d.doc, v_tsq), 0)
+              + extensions.word_similarity(v_q, d.title_key) desc,
+            i.updated_at desc, i.id
+   limit v_limit;
+end
+$$;
+
+revoke all on function app.search_vector(text), app.html_text(text), app.search_body(uuid, text, text),
+  app.search_refresh(uuid), app.search_refresh_item(), app.search_refresh_details(),
+  app.search_query(text[], boolean) from public;
+revoke all on function public.search_text(text, integer) from public, anon;
+grant execute on function public.search_text(text, integer) to authenticated, service_role;
