@@ -236,3 +236,169 @@ begin
    order by x.created_at desc, x.id;
 end
 $$;
+
+-- The reads of changed, commented and important items and the badges walked
+-- all of a user's grants and looked each item up; which joins they took
+-- rested on the statistics (with stale ones, a scan of the hidden marks or of
+-- the messages for every grant). Now each starts from the grants of the types
+-- it is about, or from what the few items it is after must have, and every
+-- further step is a lookup by key.
+
+-- Hidden marks are tested as "not in" the caller's marks: a hashed set built
+-- once per call, whatever the planner believes of the marks' count.
+create or replace function app.important_items(p_user uuid)
+returns table (id uuid, item_type text)
+language plpgsql stable security definer
+set search_path = ''
+set jit = off
+set enable_memoize = off
+as $$
+#variable_conflict use_column
+begin
+  return query
+  select i.id, i.type
+    from (values ('task'), ('list')) t (type)
+    cross join lateral (
+      select a.item_id from public.item_access a
+       where a.item_type = t.type and a.user_id = p_user and a.renounced_at is null
+      offset 0) a
+    cross join lateral (
+      -- The entries first: most tasks and lists are not important.
+      select from public.task_details d
+       where t.type = 'task' and d.item_id = a.item_id
+         and d.priority >= 3 and d.status in ('todo', 'in_progress')
+      union all
+      select from public.list_details l
+       where t.type = 'list' and l.item_id = a.item_id
+         and exists (
+           select from jsonb_array_elements(l.rows) e
+            where not coalesce((e ->> 'done')::boolean, false)
+              and (case when jsonb_typeof(e -> 'priority') = 'number' then (e ->> 'priority')::numeric >= 3
+                        else coalesce((e ->> 'important')::boolean, false) end))
+      offset 0) d
+    cross join lateral (
+      select i.id, i.type from public.items i
+       where i.id = a.item_id and i.type = t.type and i.trashed_at is null
+         and i.id not in (select h.item_id from public.hidden_items h where h.user_id = p_user)
+      offset 0) i;
+end
+$$;
+
+-- Items with messages of others since the caller last saw them. Where the
+-- messages are few they lead (each one's item looked up by key); otherwise
+-- the caller's grants do, each asking the messages index first.
+create or replace function public.commented_items()
+returns table (id uuid, item_type text)
+language plpgsql stable security definer
+set search_path = ''
+set jit = off
+set enable_memoize = off
+as $$
+#variable_conflict use_column
+declare
+  v_uid uuid := app.require_approved();
+begin
+  if (select count(*) from (select from public.messages limit 5001) m) <= 5000 then
+    return query
+    select i.id, i.type
+      from (select distinct m.anchor_id from public.messages m
+             where m.deleted_at is null and m.author_id is distinct from v_uid) m
+      cross join lateral (
+        select a.item_id, a.granted_at from public.item_access a
+         where a.item_id = m.anchor_id and a.user_id = v_uid and a.renounced_at is null
+        offset 0) a
+      cross join lateral (
+        select i.id, i.type
+          from public.items i
+          left join public.item_seen s on s.user_id = v_uid and s.item_id = i.id
+         where i.id = a.item_id and i.trashed_at is null and i.type <> 'chat'
+           and exists (
+             select from public.messages m
+              where m.anchor_id = i.id and m.deleted_at is null
+                and m.author_id is distinct from v_uid
+                and m.created_at > coalesce(s.seen_at, a.granted_at))
+           and i.id not in (select h.item_id from public.hidden_items h where h.user_id = v_uid)
+        offset 0) i
+     order by i.id;
+    return;
+  end if;
+
+  return query
+  select i.id, i.type
+    from public.item_access a
+    cross join lateral (
+      select from public.messages m
+       where m.anchor_id = a.item_id and m.deleted_at is null and m.author_id is distinct from v_uid
+       limit 1) anyone
+    cross join lateral (
+      select i.id, i.type
+        from public.items i
+        left join public.item_seen s on s.user_id = v_uid and s.item_id = i.id
+       where i.id = a.item_id and i.trashed_at is null and i.type <> 'chat'
+         and exists (
+           select from public.messages m
+            where m.anchor_id = i.id and m.deleted_at is null
+              and m.author_id is distinct from v_uid
+              and m.created_at > coalesce(s.seen_at, a.granted_at))
+         and i.id not in (select h.item_id from public.hidden_items h where h.user_id = v_uid)
+      offset 0) i
+   where a.user_id = v_uid and a.renounced_at is null and a.item_type <> 'chat'
+   order by i.id;
+end
+$$;
+
+create or replace function public.nav_badges()
+returns table (key text, cnt bigint)
+language plpgsql stable security definer
+set search_path = ''
+set jit = off
+set enable_memoize = off
+as $$
+#variable_conflict use_column
+declare
+  v_uid uuid := app.require_approved();
+begin
+  return query
+  with offers as (
+    select app.section_of(i.type) as k, count(*) as n
+      from public.access_offers o join public.items i on i.id = o.item_id
+     where o.user_id = v_uid and not o.hidden and i.trashed_at is null
+     group by 1
+  ),
+  assignments as (
+    select 'task'::text as k, count(*) as n
+      from public.task_assignments t join public.items i on i.id = t.task_id
+     where t.user_id = v_uid and t.state = 'assigned' and i.trashed_at is null
+  ),
+  unread as (
+    -- The caller's chats, each counted from the messages index; the chat
+    -- itself is checked only when something is unread.
+    select 'chat_unread'::text as k, coalesce(sum(m.n), 0) as n
+      from (select a.item_id from public.item_access a
+             where a.item_type = 'chat' and a.user_id = v_uid and a.renounced_at is null
+            offset 0) a
+      cross join lateral (
+        select count(*) as n from public.messages m
+         where m.anchor_id = a.item_id and m.deleted_at is null
+           and m.author_id is distinct from v_uid
+           and m.created_at > coalesce((select r.last_read_at from public.chat_reads r
+                                         where r.chat_id = a.item_id and r.user_id = v_uid), '-infinity')
+        offset 0) m
+      cross join lateral (
+        select from public.items i join public.chat_details c on c.item_id = i.id
+         where i.id = a.item_id and i.trashed_at is null
+        offset 0) c
+     where m.n > 0
+  ),
+  important as (
+    select 'important:' || app.section_of(x.item_type) as k, count(*) as n
+      from app.important_items(v_uid) x
+     group by 1
+  )
+  select a.k, sum(a.n)::bigint
+    from (select * from offers union all select * from assignments
+          union all select * from unread union all select * from important) a
+   group by a.k
+  having sum(a.n) > 0;
+end
+$$;
