@@ -194,6 +194,21 @@ describe("changes of a message thread", () => {
   })
 })
 
+describe("the change source", () => {
+  it("picks up again after losing its database connection, with the changes made meanwhile", async () => {
+    const anchor = await anchorOf(alice)
+    const sub = await subscribe(live(alice.accessToken), anchor, "INSERT")
+    const dropped = sql(
+      "select count(pg_terminate_backend(pid)) from pg_stat_activity where application_name = 'kelvoria-realtime'",
+    )
+    expect(Number(dropped)).toBeGreaterThan(0)
+    await post(anchor, alice, "while away")
+    await post(anchor, alice, "and after")
+    await until(() => (sub.changes.length === 2 ? sub.changes : undefined), 10_000)
+    expect(sub.changes.map((x) => x.new.body)).toEqual(["while away", "and after"])
+  })
+})
+
 describe("tokens", () => {
   it("refuses a join with an expired or forged token", async () => {
     const anchor = await anchorOf(alice)

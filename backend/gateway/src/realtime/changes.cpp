@@ -178,7 +178,8 @@ void ChangeSource::run() {
     }
     auto& conn = **opened;
     // Changes from before this gateway started had no one to go to.
-    std::string setup = "listen kelvoria_realtime; select realtime_local.sync_triggers()";
+    std::string setup =
+        "set application_name = 'kelvoria-realtime'; listen kelvoria_realtime; select realtime_local.sync_triggers()";
     if (first) setup += "; delete from realtime_local.changes";
     if (auto r = conn.exec(setup); !r) {
       log::error("realtime: cannot listen for changes: " + r.error().message);
