@@ -6,7 +6,12 @@ import { createHmac, randomBytes } from "node:crypto"
 import { readFileSync } from "node:fs"
 import { connect, type Socket } from "node:net"
 import path from "node:path"
-import { createClient, type RealtimeChannel, type SupabaseClient } from "@supabase/supabase-js"
+import {
+  createClient,
+  REALTIME_SUBSCRIBE_STATES,
+  type RealtimeChannel,
+  type SupabaseClient,
+} from "@supabase/supabase-js"
 import { afterEach, beforeAll, describe, expect, it } from "vitest"
 import WebSocket from "ws"
 import { approvedAccount, DATA_DIR, healthy, KEY, memoryStorage, secret, URL_BASE, type Account } from "./env"
@@ -116,11 +121,11 @@ async function subscribe(
   const system: Record<string, unknown>[] = []
   const channel = c
     .channel(`messages:${anchor}:${randomBytes(3).toString("hex")}`)
-    .on("postgres_changes", { event, schema: "public", table, filter }, (p) => void changes.push(p as Change))
+    .on("postgres_changes", { event, schema: "public", table, filter }, (p) => void changes.push(p))
     .on("system", {}, (p: Record<string, unknown>) => void system.push(p))
   await new Promise<void>((resolve, reject) => {
     channel.subscribe((status, err) => {
-      if (status === "SUBSCRIBED") resolve()
+      if (status === REALTIME_SUBSCRIBE_STATES.SUBSCRIBED) resolve()
       else reject(Object.assign(new Error(`${status}: ${err?.message ?? ""}`), { status }))
     })
   })
@@ -303,7 +308,7 @@ describe("channel errors and hostile input", () => {
     // A well-behaved client on the same server: heartbeat answered.
     const ws = new WebSocket(`${WS_URL}?apikey=${KEY}&vsn=2.0.0`)
     await new Promise((r, j) => ws.once("open", r).once("error", j))
-    const reply = new Promise<unknown>((r) => ws.once("message", (d) => r(JSON.parse(String(d)))))
+    const reply = new Promise<unknown>((r) => ws.once("message", (d: Buffer) => r(JSON.parse(d.toString()))))
     ws.send(JSON.stringify([null, "1", "phoenix", "heartbeat", {}]))
     expect(await reply).toEqual([null, "1", "phoenix", "phx_reply", { status: "ok", response: {} }])
     ws.close()
@@ -329,7 +334,7 @@ describe("channel errors and hostile input", () => {
       new Promise<RealtimeChannel>((resolve, reject) => {
         const ch = c.channel(topic, { config: { broadcast: { ack: true } } })
         if (listen) ch.on("broadcast", { event: "moved" }, (p) => void got.push(p.payload))
-        ch.subscribe((s) => (s === "SUBSCRIBED" ? resolve(ch) : reject(new Error(s))))
+        ch.subscribe((s) => (s === REALTIME_SUBSCRIBE_STATES.SUBSCRIBED ? resolve(ch) : reject(new Error(s))))
       })
     await join(live(bob.accessToken), true)
     const sender = await join(live(alice.accessToken), true)
