@@ -31,10 +31,7 @@ function encodePath(path: string): string {
  * Stores the content at the path. The storage client reports no progress, so
  * the same request it would make is sent here with XMLHttpRequest.
  */
-export async function uploadObject(path: string, file: Blob, onProgress?: Progress): Promise<void> {
-  const { data } = await backend.auth.getSession()
-  const token = data.session?.access_token
-  if (!token) throw new Error("NOT_AUTHENTICATED: sign in first")
+export async function uploadObject(path: string, file: Blob, token: string, onProgress?: Progress): Promise<void> {
   await new Promise<void>((resolve, reject) => {
     const xhr = new XMLHttpRequest()
     xhr.open("POST", `${BACKEND_URL}/storage/v1/object/files/${encodePath(path)}`)
@@ -66,15 +63,17 @@ export async function uploadObject(path: string, file: Blob, onProgress?: Progre
 
 /** Uploads the file and makes a file item of it; answers the new item's id and its current variant. */
 export async function uploadFile(
-  userId: string,
   file: File,
   title: string | null,
   onProgress?: Progress,
 ): Promise<{ id: string; variantId: string | null; mime: string }> {
   if (file.size > FILE_MAX_BYTES) throw new Error("FILE_TOO_LARGE: at most 50 MB")
-  const path = newStoragePath(userId, file.name)
+  const { data } = await backend.auth.getSession()
+  const session = data.session
+  if (!session) throw new Error("NOT_AUTHENTICATED: sign in first")
+  const path = newStoragePath(session.user.id, file.name)
   const mime = file.type || "application/octet-stream"
-  await uploadObject(path, file, onProgress)
+  await uploadObject(path, file, session.access_token, onProgress)
   const sha = await sha256Hex(file)
   const id: string = await callRpcValue("create_file", {
     p_storage_path: path,
@@ -84,7 +83,11 @@ export async function uploadFile(
     p_sha256: sha,
     p_title: title && title.trim() ? title.trim() : null,
   })
-  const { data, error } = await backend.from("file_details").select("variant_id").eq("item_id", id).maybeSingle()
-  if (error) throw error
-  return { id, variantId: (data as { variant_id: string | null } | null)?.variant_id ?? null, mime }
+  const answer: { data: { variant_id: string | null } | null; error: unknown } = await backend
+    .from("file_details")
+    .select("variant_id")
+    .eq("item_id", id)
+    .maybeSingle()
+  if (answer.error) throw answer.error
+  return { id, variantId: answer.data?.variant_id ?? null, mime }
 }

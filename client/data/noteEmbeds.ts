@@ -39,7 +39,7 @@ const ITEM_ATTR = ID_ATTR("data-item")
 export function referencedIds(html: string): string[] {
   const seen = new Set<string>()
   for (const re of [FILE_ATTR, ITEM_ATTR]) {
-    for (const m of html.matchAll(re)) seen.add(m[1]!)
+    for (const m of html.matchAll(re)) seen.add(m[1])
   }
   return [...seen]
 }
@@ -134,7 +134,7 @@ export async function fetchFileVariants(ids: string[]): Promise<Map<string, Vari
     )
     if (error) throw error
     ;(data ?? []).forEach((d, i) => {
-      if (d.signedUrl) urls.set(live[i]!.storage_path!, d.signedUrl)
+      if (d.signedUrl) urls.set(live[i].storage_path!, d.signedUrl)
     })
   }
   const out = new Map<string, VariantAnswer>()

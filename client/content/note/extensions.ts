@@ -127,8 +127,8 @@ export const NoteImage = Node.create({
         tag: "img",
         // A picture whose inline data the sanitiser took away has nothing left to show.
         getAttrs: (el) => {
-          const src = (el as HTMLElement).getAttribute("src")
-          if (src === null ? !(el as HTMLElement).hasAttribute("data-file") : isDataUri(src)) return false
+          const src = el.getAttribute("src")
+          if (src === null ? !el.hasAttribute("data-file") : isDataUri(src)) return false
           return null
         },
       },

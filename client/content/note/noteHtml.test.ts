@@ -17,7 +17,11 @@ describe("note HTML: what is stored comes back in the schema's own form", () => 
     ["bullet list", "<ul><li><p>a</p></li></ul>", "<ul><li><p>a</p></li></ul>"],
     ["ordered list from 1", "<ol><li><p>a</p></li></ol>", "<ol><li><p>a</p></li></ol>"],
     ["ordered list from 3", '<ol start="3"><li><p>a</p></li></ol>', '<ol start="3"><li><p>a</p></li></ol>'],
-    ["code block with language", '<pre><code class="language-ts">x</code></pre>', '<pre><code class="language-ts">x</code></pre>'],
+    [
+      "code block with language",
+      '<pre><code class="language-ts">x</code></pre>',
+      '<pre><code class="language-ts">x</code></pre>',
+    ],
     ["rule", "<hr>", "<hr>"],
     ["hard break", "<p>a<br>b</p>", "<p>a<br>b</p>"],
     [
@@ -56,7 +60,11 @@ describe("note HTML: what is stored comes back in the schema's own form", () => 
 describe("note HTML: hostile input", () => {
   it.each([
     ["script", "<p>a</p><script>alert(1)</script>", "<p>a</p>"],
-    ["event attribute", '<p onclick="x()">a</p><img src="https://x.test/a.png" onerror="x()">', '<p>a</p><img src="https://x.test/a.png">'],
+    [
+      "event attribute",
+      '<p onclick="x()">a</p><img src="https://x.test/a.png" onerror="x()">',
+      '<p>a</p><img src="https://x.test/a.png">',
+    ],
     ["javascript link", '<p><a href="javascript:alert(1)">x</a></p>', "<p>x</p>"],
     ["javascript link hidden by spaces and case", '<p><a href=" JaVa\tScRiPt:alert(1)">x</a></p>', "<p>x</p>"],
     ["data picture", '<img src="data:image/png;base64,AAAA">', "<p></p>"],

@@ -2,14 +2,7 @@
 import DescriptionOutlined from "@mui/icons-material/DescriptionOutlined"
 import { lazy } from "react"
 import { defineItemType } from "../../items/registry/itemType"
-import {
-  BY_DATE,
-  folderPanelAttach,
-  folderPanelUnlink,
-  NameCreateDialog,
-  panelTexts,
-  treeRead,
-} from "../../items/registry/rows"
+import { BY_DATE, folderPanelAttach, folderPanelUnlink, panelTexts, treeRead } from "../../items/registry/rows"
 
 export const noteType = defineItemType({
   code: "note",
@@ -28,7 +21,7 @@ export const noteType = defineItemType({
   },
   page: { crumb: true, ownCard: true },
   Editor: lazy(() => import("./NoteEditor")),
-  CreateDialog: NameCreateDialog,
+  CreateDialog: lazy(() => import("./NoteCreateDialog")),
   links: {
     attach: folderPanelAttach("note"),
     unlink: folderPanelUnlink("note"),

@@ -7,13 +7,14 @@ import DOMPurify from "dompurify"
 const ALLOWED_SCHEMES = new Set(["http", "https", "ftp", "ftps", "mailto", "tel", "callto", "sms", "cid", "xmpp"])
 
 // Characters a browser ignores inside a scheme ("java\tscript:").
+// eslint-disable-next-line no-control-regex -- control characters are what it finds
 const URI_IGNORED = /[\u0000-\u0020\u00a0\u1680\u180e\u2000-\u2029\u205f\u3000]/g
 
 /** A scheme from the allowed list, or no scheme at all. */
 export function isAllowedUri(uri: string): boolean {
   const compact = uri.replace(URI_IGNORED, "")
   const m = /^([a-z][a-z0-9+.-]*):/i.exec(compact)
-  return !m || ALLOWED_SCHEMES.has(m[1]!.toLowerCase())
+  return !m || ALLOWED_SCHEMES.has(m[1].toLowerCase())
 }
 
 export function isDataUri(uri: string): boolean {
@@ -81,7 +82,21 @@ function getPurifier(): ReturnType<typeof DOMPurify> {
   return p
 }
 
-const VOID = new Set(["area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta", "source", "track", "wbr"])
+const VOID = new Set([
+  "area",
+  "base",
+  "br",
+  "col",
+  "embed",
+  "hr",
+  "img",
+  "input",
+  "link",
+  "meta",
+  "source",
+  "track",
+  "wbr",
+])
 const TAG = /<(\/?)([a-zA-Z][\w:-]*)((?:[^>"']|"[^"]*"|'[^']*')*)>/g
 
 /**
@@ -100,8 +115,8 @@ export function flattenDeepTags(html: string): string {
     const name = rawName.toLowerCase()
     if (close) {
       for (let i = stack.length - 1; i >= 0; i--) {
-        if (stack[i]!.name !== name) continue
-        const kept = stack[i]!.kept
+        if (stack[i].name !== name) continue
+        const kept = stack[i].kept
         for (const dropped of stack.splice(i)) if (dropped.kept) depth--
         return kept ? tag : ""
       }
@@ -121,6 +136,7 @@ export function sanitizeNoteHtml(html: string): string {
     ALLOWED_TAGS,
     ALLOWED_ATTR,
     ALLOW_DATA_ATTR: false,
-    ALLOWED_URI_REGEXP: /^(?:(?:https?|ftps?|mailto|tel|callto|sms|cid|xmpp):|[^a-z]|[a-z0-9+.-]+(?:[^a-z0-9+.\-:]|$))/i,
+    ALLOWED_URI_REGEXP:
+      /^(?:(?:https?|ftps?|mailto|tel|callto|sms|cid|xmpp):|[^a-z]|[a-z0-9+.-]+(?:[^a-z0-9+.\-:]|$))/i,
   })
 }

@@ -2,6 +2,7 @@ import FolderOutlined from "@mui/icons-material/FolderOutlined"
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query"
 import { cleanup, configure, render, screen } from "@testing-library/react"
 import { Suspense } from "react"
+import { createMemoryRouter, RouterProvider } from "react-router"
 import { afterEach, beforeAll, describe, expect, it, vi } from "vitest"
 import { FOLDER_TYPES, SECTION_TYPES } from "../../data/itemTypes"
 import { isRpcName } from "../../data/rpcCatalogue"
@@ -104,21 +105,30 @@ describe("every registered type", () => {
   )("the %s editor loads", async (code, d) => {
     const Editor = d.Editor!
     const client = new QueryClient()
+    // Editors guard unsaved changes, which takes a router with blocking.
+    const router = createMemoryRouter([
+      {
+        path: "*",
+        element: (
+          <Suspense fallback="loading">
+            <Editor
+              id="i1"
+              type={code}
+              version={1}
+              title="Plan"
+              body={null}
+              menu={{ toggles: [], actions: [] }}
+              onLiveTitle={() => {}}
+              onTrash={() => {}}
+              level="owner"
+            />
+          </Suspense>
+        ),
+      },
+    ])
     render(
       <QueryClientProvider client={client}>
-        <Suspense fallback="loading">
-          <Editor
-            id="i1"
-            type={code}
-            version={1}
-            title="Plan"
-            body={null}
-            menu={{ toggles: [], actions: [] }}
-            onLiveTitle={() => {}}
-            onTrash={() => {}}
-            level="owner"
-          />
-        </Suspense>
+        <RouterProvider router={router} />
       </QueryClientProvider>,
     )
     expect(await screen.findByText("Plan")).toBeTruthy()
