@@ -314,6 +314,48 @@ describe("channel errors and hostile input", () => {
     ws.close()
   })
 
+  it("drops a member that stops reading rather than keep its backlog, and serves the others", async () => {
+    const topic = `realtime:flood-${randomBytes(4).toString("hex")}`
+    const join = JSON.stringify(["1", "1", topic, "phx_join", { config: { broadcast: { self: false } } }])
+
+    // A member that joins and then reads nothing more.
+    const { socket, rest } = await handshake()
+    const frames = readFrames(socket, rest)
+    socket.write(maskedText(join))
+    await until(() => (frames.seen().includes("phx_reply") ? true : undefined))
+    socket.pause()
+    let lateBytes = 0
+    const dropped = new Promise<void>((r) => socket.once("close", () => r()))
+
+    const open = async () => {
+      const ws = new WebSocket(`${WS_URL}?apikey=${KEY}&vsn=2.0.0`)
+      await new Promise((r, j) => ws.once("open", r).once("error", j))
+      const joined = new Promise((r) => ws.once("message", r))
+      ws.send(join)
+      await joined
+      return ws
+    }
+    const reader = await open()
+    let received = 0
+    reader.on("message", () => void received++)
+    const sender = await open()
+    const blob = "x".repeat(512 * 1024)
+    const count = 40 // 20 MiB, far past what the gateway keeps for one client
+    // Paced by the reader, which keeps up; the silent member falls behind.
+    for (let i = 0; i < count; i++) {
+      sender.send(
+        JSON.stringify([null, null, topic, "broadcast", { type: "broadcast", event: "e", payload: { blob } }]),
+      )
+      await until(() => (received === i + 1 ? true : undefined))
+    }
+    socket.on("data", (d: Buffer) => void (lateBytes += d.length))
+    socket.resume()
+    await dropped
+    expect(lateBytes).toBeLessThan(count * blob.length)
+    reader.close()
+    sender.close()
+  })
+
   it("refuses an upgrade without a valid API key", async () => {
     for (const query of ["?vsn=2.0.0", "?apikey=wrong&vsn=2.0.0"]) {
       const ws = new WebSocket(WS_URL + query)
@@ -349,11 +391,16 @@ describe("channel errors and hostile input", () => {
 function maskedText(text: string): Buffer {
   const payload = Buffer.from(text)
   const mask = randomBytes(4)
-  const out = Buffer.alloc(6 + payload.length)
+  const head = payload.length < 126 ? 2 : 4
+  const out = Buffer.alloc(head + 4 + payload.length)
   out[0] = 0x81
-  out[1] = 0x80 | payload.length
-  mask.copy(out, 2)
-  for (let i = 0; i < payload.length; i++) out[6 + i] = payload[i] ^ mask[i % 4]
+  if (head === 2) out[1] = 0x80 | payload.length
+  else {
+    out[1] = 0x80 | 126
+    out.writeUInt16BE(payload.length, 2)
+  }
+  mask.copy(out, head)
+  for (let i = 0; i < payload.length; i++) out[head + 4 + i] = payload[i] ^ mask[i % 4]
   return out
 }
 
@@ -393,11 +440,14 @@ function readFrames(socket: Socket, first: Buffer) {
       buf = buf.subarray(2 + len)
     }
   }
+  let all = first.toString("latin1")
   socket.on("data", (d: Buffer) => {
+    all += d.toString("latin1")
     buf = Buffer.concat([buf, d])
     scan()
   })
   scan()
   const ended = new Promise((r) => socket.once("close", r))
-  return { close, ended }
+  const seen = () => all
+  return { close, ended, seen }
 }
