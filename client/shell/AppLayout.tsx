@@ -2,7 +2,7 @@ import Box from "@mui/material/Box"
 import useMediaQuery from "@mui/material/useMediaQuery"
 import { useEffect, useRef, useState } from "react"
 import { Outlet, useLocation, useNavigate } from "react-router"
-import { useMobileShellHooks } from "../mobile/shellHooks"
+import { MobileShellHooks } from "../mobile/shellHooks"
 import { useLeftMenuOpen } from "../prefs"
 import { useAccountStatus } from "../session/accountStatus"
 import { useSession } from "../session/SessionProvider"
@@ -49,7 +49,6 @@ export function AppLayout() {
   const profileName = status?.display_name || session?.user.email || ""
 
   useLastRoute(session?.user.id ?? null)
-  useMobileShellHooks()
 
   // The sheet belongs to the phone layout only.
   useEffect(() => {
@@ -70,6 +69,7 @@ export function AppLayout() {
           <Outlet />
         </Box>
       </Box>
+      <MobileShellHooks />
       {phone && <PhoneNav sheetOpen={sheetOpen} setSheetOpen={setSheetOpen} isAdmin={isAdmin} sources={sources} />}
     </Box>
   )

@@ -28,6 +28,11 @@ function backStack(): BackStack {
   return stack
 }
 
+/** Whether a dialog or sheet that back closes is open now (the mobile back key asks). */
+export function backClosesDialog(): boolean {
+  return (shared?.depth() ?? 0) > 0
+}
+
 /** While open, "back" calls onClose instead of leaving the page. */
 export function useBackClose(open: boolean, onClose: () => void): void {
   const closeRef = useRef(onClose)
