@@ -7,6 +7,7 @@ import Tooltip from "@mui/material/Tooltip"
 import { Link } from "react-router"
 import { BrandMark } from "../components/BrandMark"
 import { useI18n } from "../i18n"
+import { QuickOpen } from "../items/search/QuickOpen"
 import { Breadcrumbs } from "./Breadcrumbs"
 import { useCurrentHeader } from "./HeaderProvider"
 import { BAR_HEIGHT, SAFE_TOP } from "./layoutSizes"
@@ -77,6 +78,7 @@ export function TopBar({ phone, profileName, onToggleMenu }: TopBarProps) {
         )}
         <BrandButton />
         <Breadcrumbs header={header} />
+        <QuickOpen />
         <Tooltip title={t("nav.profile")}>
           <ButtonBase
             component={Link}
