@@ -5,6 +5,7 @@ import { QueryClientProvider } from "@tanstack/react-query"
 import type { ReactNode } from "react"
 import { ToastHost } from "../components/ToastHost"
 import { FormatGate } from "../i18n/FormatGate"
+import { MY_STATUS_KEY } from "../session/accountStatus"
 import { SessionProvider, useSession } from "../session/SessionProvider"
 import { HeaderProvider } from "../shell/HeaderProvider"
 import { ThemeGate } from "../theme/ThemeGate"
@@ -18,6 +19,10 @@ function SessionFormatGate({ children }: { children: ReactNode }) {
 }
 
 const queryClient = createQueryClient()
+// The root gate has just read the status; the layout and the pages that mount
+// after it need not read it again (a change of account removes it, and what
+// changes it marks it stale).
+queryClient.setQueryDefaults(MY_STATUS_KEY, { staleTime: 60_000 })
 
 export function Application() {
   return (

@@ -1,6 +1,10 @@
+import { QueryClient, QueryClientProvider } from "@tanstack/react-query"
 import { act, cleanup, render, screen } from "@testing-library/react"
+import type { ReactNode } from "react"
 import { afterAll, afterEach, describe, expect, it, vi } from "vitest"
+import { lastRouteKey } from "../shell/lastRoute"
 import { RootGate } from "./RootGate"
+import { provideStartReads } from "./startReads"
 
 type GateSession = { loading: boolean; recovery: boolean; session: unknown }
 
@@ -12,6 +16,7 @@ const gate = vi.hoisted(() => {
     prefsReady: false,
     statusEnabled: [] as boolean[],
     shellLoaded: false,
+    readsAt: [] as string[],
   }
 })
 
@@ -32,10 +37,17 @@ const shellModule = vi.hoisted(() => () => {
   return { AppShell: () => <div>application</div> }
 })
 vi.mock("../shell/AppShell", shellModule)
+// The shell's reads ahead, as they would take the hand-over: only the address counts here.
+provideStartReads((_client, path) => gate.readsAt.push(path))
+
+function withClient(node: ReactNode) {
+  return <QueryClientProvider client={new QueryClient()}>{node}</QueryClientProvider>
+}
 
 afterEach(() => {
   cleanup()
   gate.statusEnabled = []
+  gate.readsAt = []
 })
 
 // The gate starts loading the shell without waiting for it; on a busy machine
@@ -58,7 +70,7 @@ type Case = {
 /** Renders the gate and lets a screen that loads on demand arrive before anyone looks. */
 async function renderGate() {
   await act(async () => {
-    render(<RootGate />)
+    render(withClient(<RootGate />))
     await new Promise((resolve) => setTimeout(resolve, 0))
   })
 }
@@ -112,7 +124,7 @@ describe("the shell's code", () => {
     const fresh = await import("./RootGate")
     gate.session = { loading: false, recovery: false, session: null }
     await act(async () => {
-      render(<fresh.RootGate />)
+      render(withClient(<fresh.RootGate />))
       await new Promise((resolve) => setTimeout(resolve, 0))
     })
     expect(shown()).toBe("sign-in")
@@ -122,10 +134,35 @@ describe("the shell's code", () => {
     gate.session = { loading: false, recovery: false, session: someone }
     gate.status = { loading: true, status: null }
     await act(async () => {
-      render(<fresh.RootGate />)
+      render(withClient(<fresh.RootGate />))
       await new Promise((resolve) => setTimeout(resolve, 0))
     })
     expect(shown()).toBe("spinner")
     expect(gate.shellLoaded).toBe(true)
+  })
+})
+
+describe("the first page's section reads", () => {
+  const cases: Array<[string, { address: string; stored?: string; approved: boolean }, string[]]> = [
+    ["at the start address", { address: "/", approved: true }, ["/"]],
+    ["at the boot page's address", { address: "/index.html", approved: true }, ["/"]],
+    ["at the start, back to the last page", { address: "/", stored: "/notes?x=1", approved: true }, ["/notes"]],
+    ["at a deep link, whatever the last page", { address: "/tasks", stored: "/notes", approved: true }, ["/tasks"]],
+    ["not for an account waiting for approval", { address: "/", approved: false }, []],
+  ]
+  it.each(cases)("%s", async (_name, c, expected) => {
+    window.history.replaceState(null, "", c.address)
+    if (c.stored) window.localStorage.setItem(lastRouteKey("u1"), c.stored)
+    gate.session = { loading: false, recovery: false, session: someone }
+    gate.status = { loading: false, status: { approved: c.approved } }
+    gate.prefsReady = false
+    try {
+      await renderGate()
+      await act(() => new Promise((resolve) => setTimeout(resolve, 0)))
+      expect(gate.readsAt).toEqual(expected)
+    } finally {
+      window.localStorage.clear()
+      window.history.replaceState(null, "", "/")
+    }
   })
 })

@@ -1,4 +1,5 @@
 import Box from "@mui/material/Box"
+import { useQueryClient } from "@tanstack/react-query"
 import { lazy, Suspense, useEffect, type ReactNode } from "react"
 import { BrandSpinner } from "../components/BrandSpinner"
 import { hideLaunchScreen, isNativeApp } from "../mobile/platform"
@@ -8,11 +9,24 @@ import { ModerationNotice } from "../session/ModerationNotice"
 import { NewPasswordScreen } from "../session/NewPasswordScreen"
 import { useSession } from "../session/SessionProvider"
 import { SignInScreen } from "../session/SignInScreen"
+import { isStartPath, readLastRoute, routeToRestore } from "../shell/lastRoute"
+import { askStartReads } from "./startReads"
 
 // The shell and its routes are only for a signed-in user: the sign-in screen
 // does not wait for them to load, nor holds them in memory.
 const loadShell = () => import("../shell/AppShell")
 const AppShell = lazy(() => loadShell().then((m) => ({ default: m.AppShell })))
+
+/**
+ * The page the shell will open: the address, or the user's last page when the
+ * address is the start.
+ */
+export function firstPagePath(userId: string): string {
+  const here = window.location.pathname
+  const target = routeToRestore(here, readLastRoute(userId)) ?? here
+  const path = target.split(/[?#]/, 1)[0] ?? ""
+  return isStartPath(path) ? "/" : path
+}
 
 function Centred({ children }: { children: ReactNode }) {
   return (
@@ -44,14 +58,19 @@ export function GateSpinner() {
   )
 }
 
-function SignedInGate() {
+function SignedInGate({ userId }: { userId: string }) {
   const { loading, status } = useAccountStatus(true)
   const approved = status?.approved === true
   const prefsReady = usePrefsReady(approved)
+  const client = useQueryClient()
   // Fetched while the status and the preferences are read, not after.
   useEffect(() => {
     void loadShell()
   }, [])
+  useEffect(() => {
+    // Its section reads begin while the shell is fetched and drawn, not after.
+    if (approved) askStartReads(client, firstPagePath(userId))
+  }, [approved, client, userId])
   if (loading) return <GateSpinner />
   if (!approved) {
     return (
@@ -78,6 +97,6 @@ export function RootGate() {
 
   if (loading) return <GateSpinner />
   if (recovery) return <NewPasswordScreen />
-  if (session) return <SignedInGate />
+  if (session) return <SignedInGate userId={session.user.id} />
   return <SignInScreen />
 }
