@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/signal_set.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <chrono>
@@ -16,12 +17,14 @@
 #include "auth/routes.hpp"
 #include "cluster/cluster.hpp"
 #include "cluster/migrate.hpp"
+#include "cluster/supervisor.hpp"
 #include "crypto/crypto.hpp"
 #include "http/cors.hpp"
 #include "http/server.hpp"
 #include "realtime/changes.hpp"
 #include "realtime/hub.hpp"
 #include "rest/routes.hpp"
+#include "storage/janitor.hpp"
 #include "util/files.hpp"
 #include "util/log.hpp"
 #include "util/strings.hpp"
@@ -146,7 +149,10 @@ http::Response route(AppContext& app, const http::Request& req) {
       res.set(k, v);
     return res;
   }
-  http::Response res = dispatch(app, req);
+  // While the database restarts every route says so, health included; a
+  // request that failed because it just went away says so too.
+  http::Response res = app.pool.available() ? dispatch(app, req) : cluster::unavailable_response(app.pool);
+  if (res.status >= 500 && !app.pool.confirm_alive()) res = cluster::unavailable_response(app.pool);
   for (auto& [k, v] : http::cors_headers(policy, origin)) res.set(k, v);
   return res;
 }
@@ -276,11 +282,25 @@ int run(const Config& config) {
     hub.close_all();
     io.stop();
   });
+  int exit_code = 0;
+  cluster::Supervisor supervisor(db, pool, [&](const std::string& reason) {
+    boost::asio::post(io, [&, reason] {
+      log::error(reason + "; stopping");
+      exit_code = 1;
+      server.stop();
+      io.stop();
+    });
+  });
+  supervisor.start();
+  storage::Janitor janitor(storage_service, pool);
+  janitor.start();
   if (config.publishable_key.empty())
     log::warn("no publishable key set: only signed keys (see anon-key.txt) are accepted");
   changes.start();
   log::out("kelvoria-backend ready at " + config.base_url());
   io.run();
+  supervisor.stop();
+  janitor.stop();
   changes.stop();
 
   workers.stop();
@@ -288,7 +308,7 @@ int run(const Config& config) {
   streamers.join();
   pool.close();
   log::info("stopped");
-  return 0;
+  return exit_code;
 }
 
 }  // namespace kelvoria::gateway

@@ -1,8 +1,12 @@
 #include "cluster/cluster.hpp"
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
 
 #include "util/files.hpp"
 
@@ -154,6 +158,21 @@ Result<bool, std::string> Cluster::stop() {
   started_ = false;
   if (rc != 0) return fail("pg_ctl stop failed (exit " + std::to_string(rc) + ")");
   return true;
+}
+
+bool Cluster::running() const {
+  auto text = read_file(pg_dir_ / "postmaster.pid");
+  if (!text) return false;
+  long pid = std::strtol(text->c_str(), nullptr, 10);
+  if (pid <= 0) return false;
+  if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM) return false;
+  // State is the field after the parenthesised command name.
+  auto stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+  if (!stat) return true;  // no /proc: trust the signal test
+  size_t close = stat->rfind(')');
+  if (close == std::string::npos || close + 2 >= stat->size()) return true;
+  char state = (*stat)[close + 2];
+  return state != 'Z' && state != 'X';
 }
 
 std::string Cluster::conninfo(const std::string& extra) const {

@@ -18,6 +18,10 @@ class Cluster {
   Result<bool, std::string> start();
   Result<bool, std::string> stop();
   std::string conninfo(const std::string& extra = {}) const;
+  // Whether the postmaster named in postmaster.pid is alive (a process that
+  // has exited but not been reaped counts as gone). Reads only files, so any
+  // thread may ask.
+  bool running() const;
   const std::filesystem::path& pg_dir() const { return pg_dir_; }
 
  private:

@@ -42,8 +42,12 @@ std::uint64_t limit_for(const AppContext& app, const Target& t);
 enum class Write { create, create_or_replace, replace };
 // Records a content already in place under `version` as the object's, under
 // the caller's role; the content goes again when that is refused.
+// `user_meta` is the uploader's own metadata (a JSON object), if any.
 http::Response record(AppContext& app, const http::Request& req, const auth::Caller& caller, const std::string& bucket,
-                      const std::string& key, const std::string& version, const std::string& meta, Write mode);
+                      const std::string& key, const std::string& version, const std::string& meta,
+                      const std::optional<std::string>& user_meta, Write mode);
+// The uploader's metadata as stored: a JSON object of bounded size, or none.
+std::optional<std::string> user_metadata_of(std::string_view text);
 std::string object_metadata_json(const std::string& etag, std::uint64_t size, const std::string& content_type,
                                  const std::string& cache_control);
 

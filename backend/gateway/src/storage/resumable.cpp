@@ -37,6 +37,7 @@ struct Session {
   std::string content_type;
   std::string cache_control;
   bool upsert = false;
+  std::optional<std::string> user_meta;
 };
 
 http::Response tus(http::Response r) {
@@ -72,7 +73,10 @@ std::optional<Session> load(const AppContext& app, std::string_view id, const au
             j.value("length", std::uint64_t{0}),
             j.value("content_type", std::string()),
             j.value("cache_control", std::string()),
-            j.value("upsert", false)};
+            j.value("upsert", false),
+            std::nullopt};
+  if (j.contains("user_metadata") && j["user_metadata"].is_string())
+    s.user_meta = j["user_metadata"].get<std::string>();
   if (s.sub.empty() || s.sub != caller.sub) return std::nullopt;
   return s;
 }
@@ -161,6 +165,10 @@ http::Response create(AppContext& app, const http::Request& req, const auth::Cal
   bool upsert = upsert_header && *upsert_header == "true";
   if (auto refused = probe_write(app, req, caller, *t, upsert); refused.status != 200) return tus(std::move(refused));
 
+  std::optional<std::string> user_meta;
+  for (const auto& [k, v] : *meta)
+    if (k == "metadata" && !(user_meta = user_metadata_of(v)))
+      return tus(error(400, "InvalidRequest", "metadata must be a JSON object"));
   std::string type = find(*meta, "contentType");
   std::string cache = find(*meta, "cacheControl");
   Session s{crypto::hex(crypto::random_bytes(16)),
@@ -171,7 +179,8 @@ http::Response create(AppContext& app, const http::Request& req, const auth::Cal
             type.empty() ? "application/octet-stream" : type,
             cache.empty() ? "max-age=3600"
                           : (std::isdigit(static_cast<unsigned char>(cache[0])) ? "max-age=" + cache : cache),
-            upsert};
+            upsert,
+            user_meta};
   int fd = ::open(part_path(app, s.id).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return tus(error(500, "InternalError", "Cannot start the upload"));
   ::close(fd);
@@ -182,6 +191,7 @@ http::Response create(AppContext& app, const http::Request& req, const auth::Cal
             {"content_type", s.content_type},
             {"cache_control", s.cache_control},
             {"upsert", s.upsert}};
+  if (s.user_meta) j["user_metadata"] = *s.user_meta;
   if (!write_file_atomic(meta_path(app, s.id), j.dump(), 0600)) {
     drop(app, s.id);
     return tus(error(500, "InternalError", "Cannot start the upload"));
@@ -266,8 +276,8 @@ http::Response patch(AppContext& app, const http::Request& req, const auth::Call
     if (!app.storage.store.adopt(part_path(app, s.id), version))
       return tus(error(500, "InternalError", "Cannot store the object"));
     std::string meta = object_metadata_json(version, s.length, s.content_type, s.cache_control);
-    auto recorded =
-        record(app, req, caller, s.bucket, s.key, version, meta, s.upsert ? Write::create_or_replace : Write::create);
+    auto recorded = record(app, req, caller, s.bucket, s.key, version, meta, s.user_meta,
+                           s.upsert ? Write::create_or_replace : Write::create);
     ::unlink(meta_path(app, s.id).c_str());
     if (recorded.status != 200) return tus(std::move(recorded));
   }

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <utility>
 
 #include "app_context.hpp"
 #include "auth/identity.hpp"
@@ -47,7 +48,11 @@ http::Response cut_body() {
   return error(400, "InvalidRequest", "The request body was cut short or ran past its declared length");
 }
 
+bool connection_lost(const pg::PgError& e) { return e.sqlstate.empty() || e.sqlstate.rfind("08", 0) == 0; }
+
 http::Response from_pg(const pg::PgError& e) {
+  if (connection_lost(e) || e.sqlstate == "57P03" || e.sqlstate == "53300")
+    return error(503, "DatabaseError", "The database is not available");
   if (e.sqlstate == "42501") return error(403, "Unauthorized", "new row violates row-level security policy");
   if (e.sqlstate == "23505") return error(409, "Duplicate", "The resource already exists");
   if (e.sqlstate == "23503") return error(404, "Bucket not found", "Bucket not found");
@@ -57,13 +62,20 @@ http::Response from_pg(const pg::PgError& e) {
 
 http::Response not_found() { return error(404, "not_found", "Object not found"); }
 
-Result<pg::PgResult, http::Response> run_as(AppContext& app, const auth::Caller& caller, const http::Request& req,
-                                            const std::string& sql, const pg::Params& params) {
+Result<pg::PgResult, pg::PgError> query_as(AppContext& app, const auth::Caller& caller, const http::Request& req,
+                                           const std::string& sql, const pg::Params& params) {
   auto lease = app.pool.acquire(std::chrono::seconds(15));
-  if (!lease) return fail(error(503, "DatabaseError", "The database is not available"));
+  if (!lease) return fail(std::move(lease.error()));
   pg::RequestContext ctx{
       auth::role_name(caller.role), std::string(caller.claims_text()), caller.sub, req.method, req.path, false};
   auto r = pg::run_in_request_tx(**lease, ctx, sql, params);
+  if (!r && !(*lease)->healthy() && !connection_lost(r.error())) r.error().sqlstate = "08006";
+  return r;
+}
+
+Result<pg::PgResult, http::Response> run_as(AppContext& app, const auth::Caller& caller, const http::Request& req,
+                                            const std::string& sql, const pg::Params& params) {
+  auto r = query_as(app, caller, req, sql, params);
   if (!r) return fail(from_pg(r.error()));
   return std::move(*r);
 }
@@ -151,14 +163,25 @@ std::string param_of(std::string_view header, std::string_view name) {
 struct Upload {
   std::string content_type;
   std::string cache_control;
+  std::optional<std::string> user_meta;
 };
 
 struct Refusal {
   http::Response response;
 };
 
+http::Response bad_metadata() { return error(400, "InvalidRequest", "metadata must be a JSON object"); }
+
 // Raw body straight into the writer.
 Result<Upload, Refusal> read_raw(const http::Request& req, ContentStore::Writer& w, std::uint64_t limit) {
+  std::optional<std::string> user_meta;
+  if (const std::string* m = req.header("x-metadata")) {
+    std::string b64(trim(*m));
+    for (char& c : b64) c = c == '+' ? '-' : c == '/' ? '_' : c;
+    while (!b64.empty() && b64.back() == '=') b64.pop_back();
+    auto decoded = crypto::base64url_decode(b64);
+    if (!decoded || !(user_meta = user_metadata_of(*decoded))) return fail(Refusal{bad_metadata()});
+  }
   std::vector<char> buf(kChunk);
   for (;;) {
     long n = req.read_body(buf.data(), buf.size());
@@ -169,7 +192,7 @@ Result<Upload, Refusal> read_raw(const http::Request& req, ContentStore::Writer&
       return fail(Refusal{error(500, "InternalError", "Cannot write the object")});
   }
   return Upload{header_or(req, "content-type", "application/octet-stream"),
-                cache_control_of(header_or(req, "cache-control", ""))};
+                cache_control_of(header_or(req, "cache-control", "")), std::move(user_meta)};
 }
 
 // A multipart form read as it arrives: the file part goes to the writer,
@@ -180,7 +203,7 @@ class FormReader {
       : req_(req), delim_("\r\n--" + std::move(boundary)), buf_("\r\n") {}
 
   Result<Upload, Refusal> run(ContentStore::Writer& w, std::uint64_t limit) {
-    Upload up{"", ""};
+    Upload up{"", "", std::nullopt};
     bool have_file = false;
     if (!skip_to_delimiter()) return fail(Refusal{bad_form()});
     for (;;) {
@@ -223,6 +246,7 @@ class FormReader {
         });
         if (r) return fail(std::move(*r));
         if (field == "cacheControl") up.cache_control = cache_control_of(value);
+        if (field == "metadata" && !(up.user_meta = user_metadata_of(value))) return fail(Refusal{bad_metadata()});
       }
     }
     // Whatever follows the closing delimiter is the epilogue.
@@ -326,6 +350,13 @@ std::string object_metadata_json(const std::string& etag, std::uint64_t size, co
       .dump();
 }
 
+std::optional<std::string> user_metadata_of(std::string_view text) {
+  if (text.size() > kMaxFormField) return std::nullopt;
+  auto j = json::parse(text, nullptr, false);
+  if (!j.is_object()) return std::nullopt;
+  return j.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
 std::uint64_t limit_for(const AppContext& app, const Target& t) {
   std::uint64_t limit = app.storage.max_bytes;
   if (t.bucket_limit && *t.bucket_limit > 0) limit = std::min(limit, *t.bucket_limit);
@@ -333,12 +364,14 @@ std::uint64_t limit_for(const AppContext& app, const Target& t) {
 }
 
 http::Response record(AppContext& app, const http::Request& req, const auth::Caller& caller, const std::string& bucket,
-                      const std::string& key, const std::string& version, const std::string& meta, Write mode) {
+                      const std::string& key, const std::string& version, const std::string& meta,
+                      const std::optional<std::string>& user_meta, Write mode) {
   std::string sql;
   if (mode == Write::replace) {
     sql =
         "with old as (select id, version from storage.objects where bucket_id = $1 and name = $2 for update) "
-        "update storage.objects o set version = $4, metadata = $5::jsonb, owner = nullif($3, '')::uuid, "
+        "update storage.objects o set version = $4, metadata = $5::jsonb, user_metadata = $6::jsonb, "
+        "owner = nullif($3, '')::uuid, "
         "owner_id = nullif($3, ''), updated_at = now(), last_accessed_at = now() from old where o.id = old.id "
         "returning o.id, old.version";
   } else if (mode == Write::create_or_replace) {
@@ -346,20 +379,26 @@ http::Response record(AppContext& app, const http::Request& req, const auth::Cal
         // Not locked here: the row lock would skip the row this very
         // statement updates. Same snapshot, so this is the replaced version.
         "with old as (select version from storage.objects where bucket_id = $1 and name = $2), "
-        "up as (insert into storage.objects (bucket_id, name, owner, owner_id, version, metadata) "
-        "values ($1, $2, nullif($3, '')::uuid, nullif($3, ''), $4, $5::jsonb) "
+        "up as (insert into storage.objects (bucket_id, name, owner, owner_id, version, metadata, user_metadata) "
+        "values ($1, $2, nullif($3, '')::uuid, nullif($3, ''), $4, $5::jsonb, $6::jsonb) "
         "on conflict (bucket_id, name) do update set version = excluded.version, metadata = excluded.metadata, "
-        "updated_at = now(), last_accessed_at = now() returning id) "
+        "user_metadata = excluded.user_metadata, updated_at = now(), last_accessed_at = now() returning id) "
         "select up.id, (select version from old) from up";
   } else {
     sql =
-        "insert into storage.objects (bucket_id, name, owner, owner_id, version, metadata) "
-        "values ($1, $2, nullif($3, '')::uuid, nullif($3, ''), $4, $5::jsonb) returning id, null::text";
+        "insert into storage.objects (bucket_id, name, owner, owner_id, version, metadata, user_metadata) "
+        "values ($1, $2, nullif($3, '')::uuid, nullif($3, ''), $4, $5::jsonb, $6::jsonb) returning id, null::text";
   }
-  auto r = run_as(app, caller, req, sql, {bucket, key, caller.sub, version, meta});
+  auto r = query_as(app, caller, req, sql, {bucket, key, caller.sub, version, meta, user_meta});
+  if (!r && connection_lost(r.error())) {
+    // The database went away mid-statement: the row may have been committed
+    // before it did. The content stays until that can be asked again.
+    app.storage.doubt(version);
+    return from_pg(r.error());
+  }
   if (!r || r->rows() != 1) {
     app.storage.store.remove(version);
-    if (!r) return std::move(r.error());
+    if (!r) return from_pg(r.error());
     return not_found();
   }
   if (auto old = r->opt(0, 1); old && *old != version) app.storage.store.remove(*old);
@@ -410,7 +449,7 @@ http::Response upload(AppContext& app, const http::Request& req, const auth::Cal
   }
   std::string meta = object_metadata_json(version, size, got->content_type, got->cache_control);
   bool upsert = header_or(req, "x-upsert", "false") == "true";
-  return record(app, req, caller, t->bucket, t->key, version, meta,
+  return record(app, req, caller, t->bucket, t->key, version, meta, got->user_meta,
                 replace_only ? Write::replace
                 : upsert     ? Write::create_or_replace
                              : Write::create);
@@ -632,11 +671,11 @@ http::Response list(AppContext& app, const http::Request& req, const auth::Calle
   // Entries one level below the prefix: objects, and folders for deeper keys.
   std::string sql =
       "with lvl as (select substr(name, length($2) + 1) as rest, id, updated_at, created_at, last_accessed_at, "
-      "metadata from storage.objects where bucket_id = $1 and starts_with(name, $2)), "
+      "metadata, user_metadata from storage.objects where bucket_id = $1 and starts_with(name, $2)), "
       "entries as (select distinct split_part(rest, '/', 1) as name, null::uuid as id, null::timestamptz as "
-      "updated_at, null::timestamptz as created_at, null::timestamptz as last_accessed_at, null::jsonb as metadata "
-      "from lvl where strpos(rest, '/') > 0 "
-      "union all select rest, id, updated_at, created_at, last_accessed_at, metadata from lvl "
+      "updated_at, null::timestamptz as created_at, null::timestamptz as last_accessed_at, null::jsonb as metadata, "
+      "null::jsonb as user_metadata from lvl where strpos(rest, '/') > 0 "
+      "union all select rest, id, updated_at, created_at, last_accessed_at, metadata, user_metadata from lvl "
       "where strpos(rest, '/') = 0) "
       "select coalesce(json_agg(e order by " +
       column + " " + order + " nulls first, name collate \"C\" " + order +
@@ -719,6 +758,16 @@ http::Response identity_error(auth::IdentityError e) {
 }
 
 }  // namespace
+
+void Service::doubt(std::string version) {
+  std::lock_guard lock(doubts_mutex);
+  doubts.push_back(std::move(version));
+}
+
+std::vector<std::string> Service::take_doubts() {
+  std::lock_guard lock(doubts_mutex);
+  return std::exchange(doubts, {});
+}
 
 Result<std::string, std::string> load_or_create_signing_key(const fs::path& file) {
   if (auto text = read_file(file)) {

@@ -1,8 +1,11 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "http/types.hpp"
 #include "kelvoria/result.hpp"
@@ -17,9 +20,21 @@ namespace kelvoria::gateway::storage {
 // What the storage routes share: the contents on disk, the key that signs
 // download links, and the largest object accepted.
 struct Service {
+  Service(ContentStore s, std::string key, std::uint64_t max)
+      : store(std::move(s)), signing_key(std::move(key)), max_bytes(max) {}
+
   ContentStore store;
   std::string signing_key;
   std::uint64_t max_bytes;
+
+  // Contents whose recording was cut off by a lost database connection: the
+  // row may or may not have been committed. The janitor asks again once the
+  // database is back and removes those no row names.
+  void doubt(std::string version);
+  std::vector<std::string> take_doubts();
+
+  std::mutex doubts_mutex;
+  std::vector<std::string> doubts;
 };
 
 // The signing key, made at first start and kept (0600) in the data directory.

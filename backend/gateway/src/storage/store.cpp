@@ -100,6 +100,17 @@ bool ContentStore::adopt(const fs::path& part, const std::string& version) const
   return synced && ::rename(part.c_str(), path_of(version).c_str()) == 0;
 }
 
+std::vector<std::string> ContentStore::versions_older_than(std::chrono::seconds age) const {
+  std::vector<std::string> out;
+  std::error_code ec;
+  auto before = fs::file_time_type::clock::now() - age;
+  for (const auto& e : fs::directory_iterator(root_ / "objects", ec)) {
+    std::string name = e.path().filename().string();
+    if (valid_version(name) && e.last_write_time(ec) < before && !ec) out.push_back(std::move(name));
+  }
+  return out;
+}
+
 std::string ContentStore::new_version() { return crypto::hex(crypto::random_bytes(16)); }
 
 bool ContentStore::valid_version(std::string_view v) {

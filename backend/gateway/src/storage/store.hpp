@@ -1,9 +1,11 @@
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "http/types.hpp"
 #include "kelvoria/result.hpp"
@@ -46,6 +48,8 @@ class ContentStore {
   // Syncs a finished resumable upload and moves it into the version's place.
   bool adopt(const std::filesystem::path& part, const std::string& version) const;
   std::filesystem::path uploads_dir() const { return root_ / "uploads"; }
+  // Versions of contents last written before `age` ago.
+  std::vector<std::string> versions_older_than(std::chrono::seconds age) const;
   static std::string new_version();
   static bool valid_version(std::string_view v);
 
