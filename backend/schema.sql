@@ -346,7 +346,7 @@ CREATE FUNCTION app.grant_item_type() RETURNS trigger
     AS $$
 begin
   select i.type, i.trashed_at is not null into new.item_type, new.item_trashed
-    from public.items i where i.id = new.item_id for share;
+    from public.items i where i.id = new.item_id for key share;
   return new;
 end
 $$;
@@ -922,12 +922,12 @@ begin
   if not found then
     return;
   end if;
-  insert into app.search_docs (item_id, doc, title_key)
-  values (p_item,
-          setweight(app.search_vector(v_item.title), 'A')
-            || setweight(app.search_vector(app.search_body(p_item, v_item.type, v_item.body)), 'B'),
-          lower(coalesce(v_item.title, '')))
-  on conflict (item_id) do update set doc = excluded.doc, title_key = excluded.title_key;
+  insert into app.search_docs (item_id, doc, title_doc, title_key)
+  select p_item, t.v || setweight(app.search_vector(app.search_body(p_item, v_item.type, v_item.body)), 'B'), t.v,
+         left(lower(coalesce(v_item.title, '')), 300)
+    from (select setweight(app.search_vector(v_item.title), 'A') as v) t
+  on conflict (item_id) do update
+    set doc = excluded.doc, title_doc = excluded.title_doc, title_key = excluded.title_key;
 end
 $$;
 
@@ -2401,11 +2401,17 @@ CREATE FUNCTION public.search_text(p_query text, p_limit integer DEFAULT 50) RET
     LANGUAGE plpgsql STABLE SECURITY DEFINER
     SET search_path TO ''
     SET "pg_trgm.word_similarity_threshold" TO '0.5'
+    SET plan_cache_mode TO 'force_custom_plan'
+    SET enable_hashjoin TO 'off'
+    SET enable_mergejoin TO 'off'
+    SET enable_seqscan TO 'off'
     AS $_$
 declare
   v_uid uuid := app.require_approved();
   v_q text := lower(left(btrim(coalesce(p_query, '')), 200));
   v_limit integer := least(greatest(coalesce(p_limit, 50), 1), 200);
+  v_pool constant integer := 300;
+  v_body_pool constant integer := 200;
   v_words text[];
   v_tsq tsquery;
   v_whole tsquery;
@@ -2422,23 +2428,59 @@ begin
   v_tsq := app.search_query(v_words, false);
   v_whole := app.search_query(v_words, true);
   v_like := replace(replace(replace(v_q, '\', '\\'), '%', '\%'), '_', '\_') || '%';
+
   return query
-  with hits as (
-    select d.item_id from app.search_docs d where v_tsq is not null and d.doc @@ v_tsq
-    union
-    -- Trigrams say little about one or two letters: those go by words only.
+  -- Each kind of match is looked for only while the ones ranked above it
+  -- have not filled the page.
+  with exact as (
     select d.item_id from app.search_docs d
-     where char_length(v_q) >= 3 and v_q operator(extensions.<%) d.title_key
-  )
+      join public.item_access a on a.item_id = d.item_id and a.user_id = v_uid and a.renounced_at is null
+     where d.title_key = v_q
+     limit v_limit
+  ),
+  prefix as (
+    select d.item_id from app.search_docs d
+      join public.item_access a on a.item_id = d.item_id and a.user_id = v_uid and a.renounced_at is null
+     where d.title_key like v_like
+     limit v_pool
+  ),
+  titled as (
+    select d.item_id from app.search_docs d
+      join public.item_access a on a.item_id = d.item_id and a.user_id = v_uid and a.renounced_at is null
+     where v_tsq is not null and (select count(*) from prefix) < v_limit and d.title_doc @@ v_tsq
+     limit v_pool
+  ),
+  bodies as (
+    select d.item_id from app.search_docs d
+      join public.item_access a on a.item_id = d.item_id and a.user_id = v_uid and a.renounced_at is null
+     where v_whole is not null
+       and (select count(*) from (select p.item_id from prefix p union select t.item_id from titled t) x) < v_limit
+       and d.doc @@ v_whole
+     limit v_body_pool
+  ),
+  pool as (
+    select e.item_id from exact e union select p.item_id from prefix p
+    union select t.item_id from titled t union select b.item_id from bodies b
+  ),
+  fuzzy as (
+    -- Only when the words found nothing, most likely for a typo. Trigrams
+    -- say little about one or two letters: those go by words only.
+    select d.item_id from app.search_docs d
+      join public.item_access a on a.item_id = d.item_id and a.user_id = v_uid and a.renounced_at is null
+     where char_length(v_q) >= 3 and not exists (select from pool)
+       and v_q operator(extensions.<%) d.title_key
+     limit v_pool
+  ),
+  hits as (select pool.item_id from pool union select fuzzy.item_id from fuzzy)
   select i.id, i.title, i.type
     from hits h
-    join public.item_access a on a.item_id = h.item_id and a.user_id = v_uid and a.renounced_at is null
     join public.items i on i.id = h.item_id and i.trashed_at is null
     join app.search_docs d on d.item_id = h.item_id
    order by (d.title_key = v_q) desc,
             (d.title_key like v_like) desc,
+            (v_tsq is not null and d.title_doc @@ v_tsq) desc,
             -- Whole words count above the starts of longer ones.
-            2 * coalesce(ts_rank(d.doc, v_whole), 0) + coalesce(ts_rank(d.doc, v_tsq), 0)
+            2 * coalesce(ts_rank(d.title_doc, v_whole), 0) + coalesce(ts_rank(d.title_doc, v_tsq), 0)
               + extensions.word_similarity(v_q, d.title_key) desc,
             i.updated_at desc, i.id
    limit v_limit;
@@ -2676,6 +2718,7 @@ $$;
 CREATE TABLE app.search_docs (
     item_id uuid NOT NULL,
     doc tsvector NOT NULL,
+    title_doc tsvector NOT NULL,
     title_key text NOT NULL
 );
 
@@ -3384,6 +3427,18 @@ ALTER TABLE ONLY public.user_prefs
 --
 
 CREATE INDEX search_docs_doc ON app.search_docs USING gin (doc);
+
+--
+-- Name: search_docs_title_doc; Type: INDEX; Schema: app; Owner: -
+--
+
+CREATE INDEX search_docs_title_doc ON app.search_docs USING gin (title_doc);
+
+--
+-- Name: search_docs_title_key; Type: INDEX; Schema: app; Owner: -
+--
+
+CREATE INDEX search_docs_title_key ON app.search_docs USING btree (title_key text_pattern_ops);
 
 --
 -- Name: search_docs_title_trgm; Type: INDEX; Schema: app; Owner: -

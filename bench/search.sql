@@ -77,11 +77,11 @@ begin
   select n.id, (select jsonb_agg(jsonb_build_object('id', 'e' || k, 'text', w, 'done', false))
                   from regexp_split_to_table(b.words, ' ') with ordinality e (w, k) where k <= 16)
     from new_items n join new_bodies b on b.id = n.id where n.type = 'list';
-  insert into app.search_docs (item_id, doc, title_key)
-  select i.id, setweight(app.search_vector(i.title), 'A')
-                 || setweight(app.search_vector(app.search_body(i.id, i.type, i.body)), 'B'),
-         lower(coalesce(i.title, ''))
-    from new_items n join public.items i on i.id = n.id;
+  insert into app.search_docs (item_id, doc, title_doc, title_key)
+  select i.id, t.v || setweight(app.search_vector(app.search_body(i.id, i.type, i.body)), 'B'), t.v,
+         left(lower(coalesce(i.title, '')), 300)
+    from new_items n join public.items i on i.id = n.id
+    cross join lateral (select setweight(app.search_vector(i.title), 'A') as v) t;
   alter table public.items enable trigger items_search;
   alter table public.list_details enable trigger list_details_search;
   drop table new_items;

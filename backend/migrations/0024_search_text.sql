@@ -14,7 +14,9 @@ create extension if not exists pg_trgm with schema extensions;
 
 create table app.search_docs (
   item_id uuid primary key references public.items (id) on delete cascade,
+  -- Title and body; the title's words alone, which rank the hits.
   doc tsvector not null,
+  title_doc tsvector not null,
   -- The title as typed queries are compared with it.
   title_key text not null
 );
@@ -22,6 +24,8 @@ alter table app.search_docs enable row level security;
 revoke all on app.search_docs from public, anon, authenticated;
 
 create index search_docs_doc on app.search_docs using gin (doc);
+create index search_docs_title_doc on app.search_docs using gin (title_doc);
+create index search_docs_title_key on app.search_docs (title_key text_pattern_ops);
 create index search_docs_title_trgm on app.search_docs using gin (title_key extensions.gin_trgm_ops);
 
 -- Words of a text in the three languages. The Spanish configuration adds the
@@ -79,12 +83,12 @@ begin
   if not found then
     return;
   end if;
-  insert into app.search_docs (item_id, doc, title_key)
-  values (p_item,
-          setweight(app.search_vector(v_item.title), 'A')
-            || setweight(app.search_vector(app.search_body(p_item, v_item.type, v_item.body)), 'B'),
-          lower(coalesce(v_item.title, '')))
-  on conflict (item_id) do update set doc = excluded.doc, title_key = excluded.title_key;
+  insert into app.search_docs (item_id, doc, title_doc, title_key)
+  select p_item, t.v || setweight(app.search_vector(app.search_body(p_item, v_item.type, v_item.body)), 'B'), t.v,
+         left(lower(coalesce(v_item.title, '')), 300)
+    from (select setweight(app.search_vector(v_item.title), 'A') as v) t
+  on conflict (item_id) do update
+    set doc = excluded.doc, title_doc = excluded.title_doc, title_key = excluded.title_key;
 end
 $$;
 
@@ -170,20 +174,35 @@ end
 $$;
 
 -- Items the caller can see (a live grant on an item not in the trash, as the
--- section reads) whose text matches, best first: the exact title, then a
--- title starting with the query, then by the text-search rank (title words
--- weigh more than body words) and the trigram likeness of the title; ties
--- go to the item changed last.
+-- section reads) whose text matches, best first: the exact title, then titles
+-- starting with the query, then titles holding its words (by their rank and
+-- likeness), then the rest by the time they changed. Titles are matched by
+-- trigrams too when the words alone fill no page, so that a typo still finds.
+--
+-- The work stays bounded however common the words: each kind of match
+-- contributes a few hundred visible candidates at most (bodies are matched by
+-- whole words only), and only those are ordered; a kind is not looked for
+-- when the kinds ranked above it already fill the page.
 create or replace function public.search_text(p_query text, p_limit integer default 50)
 returns table (item_id uuid, title text, item_type text)
 language plpgsql stable security definer
 set search_path = ''
 set pg_trgm.word_similarity_threshold = 0.5
+-- A plan for the query at hand: only then can the title prefix use its index.
+set plan_cache_mode = force_custom_plan
+-- Each candidate's grant is probed by its key, never all of a user's grants
+-- scanned and hashed, and the documents are reached through their indexes:
+-- the plans the limits below are sized for, whatever the statistics say.
+set enable_hashjoin = off
+set enable_mergejoin = off
+set enable_seqscan = off
 as $$
 declare
   v_uid uuid := app.require_approved();
   v_q text := lower(left(btrim(coalesce(p_query, '')), 200));
   v_limit integer := least(greatest(coalesce(p_limit, 50), 1), 200);
+  v_pool constant integer := 300;
+  v_body_pool constant integer := 200;
   v_words text[];
   v_tsq tsquery;
   v_whole tsquery;
@@ -200,23 +219,59 @@ begin
   v_tsq := app.search_query(v_words, false);
   v_whole := app.search_query(v_words, true);
   v_like := replace(replace(replace(v_q, '\', '\\'), '%', '\%'), '_', '\_') || '%';
+
   return query
-  with hits as (
-    select d.item_id from app.search_docs d where v_tsq is not null and d.doc @@ v_tsq
-    union
-    -- Trigrams say little about one or two letters: those go by words only.
+  -- Each kind of match is looked for only while the ones ranked above it
+  -- have not filled the page.
+  with exact as (
     select d.item_id from app.search_docs d
-     where char_length(v_q) >= 3 and v_q operator(extensions.<%) d.title_key
-  )
+      join public.item_access a on a.item_id = d.item_id and a.user_id = v_uid and a.renounced_at is null
+     where d.title_key = v_q
+     limit v_limit
+  ),
+  prefix as (
+    select d.item_id from app.search_docs d
+      join public.item_access a on a.item_id = d.item_id and a.user_id = v_uid and a.renounced_at is null
+     where d.title_key like v_like
+     limit v_pool
+  ),
+  titled as (
+    select d.item_id from app.search_docs d
+      join public.item_access a on a.item_id = d.item_id and a.user_id = v_uid and a.renounced_at is null
+     where v_tsq is not null and (select count(*) from prefix) < v_limit and d.title_doc @@ v_tsq
+     limit v_pool
+  ),
+  bodies as (
+    select d.item_id from app.search_docs d
+      join public.item_access a on a.item_id = d.item_id and a.user_id = v_uid and a.renounced_at is null
+     where v_whole is not null
+       and (select count(*) from (select p.item_id from prefix p union select t.item_id from titled t) x) < v_limit
+       and d.doc @@ v_whole
+     limit v_body_pool
+  ),
+  pool as (
+    select e.item_id from exact e union select p.item_id from prefix p
+    union select t.item_id from titled t union select b.item_id from bodies b
+  ),
+  fuzzy as (
+    -- Only when the words found nothing, most likely for a typo. Trigrams
+    -- say little about one or two letters: those go by words only.
+    select d.item_id from app.search_docs d
+      join public.item_access a on a.item_id = d.item_id and a.user_id = v_uid and a.renounced_at is null
+     where char_length(v_q) >= 3 and not exists (select from pool)
+       and v_q operator(extensions.<%) d.title_key
+     limit v_pool
+  ),
+  hits as (select pool.item_id from pool union select fuzzy.item_id from fuzzy)
   select i.id, i.title, i.type
     from hits h
-    join public.item_access a on a.item_id = h.item_id and a.user_id = v_uid and a.renounced_at is null
     join public.items i on i.id = h.item_id and i.trashed_at is null
     join app.search_docs d on d.item_id = h.item_id
    order by (d.title_key = v_q) desc,
             (d.title_key like v_like) desc,
+            (v_tsq is not null and d.title_doc @@ v_tsq) desc,
             -- Whole words count above the starts of longer ones.
-            2 * coalesce(ts_rank(d.doc, v_whole), 0) + coalesce(ts_rank(d.doc, v_tsq), 0)
+            2 * coalesce(ts_rank(d.title_doc, v_whole), 0) + coalesce(ts_rank(d.title_doc, v_tsq), 0)
               + extensions.word_similarity(v_q, d.title_key) desc,
             i.updated_at desc, i.id
    limit v_limit;
