@@ -28,6 +28,7 @@ describe("client bundle", () => {
         row(`  entry + application, the sign-in screen (${s.startChunks})`, ["", kb(s.start)]),
         row(`  the shell (${s.shellChunks})`, ["", kb(s.shell)]),
         row(`home page adds (${s.homeChunks} chunks)`, ["", kb(s.home)]),
+        row(`mobile wrapper only, not in any start (${s.mobileChunks})`, ["", kb(s.mobile)]),
       ].join("\n"),
     )
   }, 600_000)

@@ -21,7 +21,13 @@ export interface ChunkSizes {
   shellChunks: number
   home: number
   homeChunks: number
+  /** Loaded only inside the mobile wrapper: never part of a browser's or the desktop's start. */
+  mobile: number
+  mobileChunks: number
 }
+
+/** Chunks of the mobile wrapper's code, which the client imports only behind its platform test. */
+export const MOBILE_ONLY_CHUNK = /^(?:Mobile|mobile)\w*-[\w-]+\.js$/
 
 function brotli(bytes: Buffer): number {
   return brotliCompressSync(bytes, {
@@ -67,10 +73,14 @@ export function chunkSizes(dist: string): ChunkSizes {
   }
   // The entry's own dynamic imports are the application it loads at once;
   // the pages and editors further down load on demand.
-  const start = closure([entry, ...imports(read(entry), DYNAMIC)])
+  const start = closure([entry, ...imports(read(entry), DYNAMIC).filter((f) => !MOBILE_ONLY_CHUNK.test(f))])
   const named = (name: string) => readdirSync(assets).filter((f) => new RegExp(`^${name}-[\\w-]+\\.js$`).test(f))
   const shell = closure(named("AppShell"), start)
   const home = closure(named("HomePage"), new Set([...start, ...shell]))
+  const leaked = [...start, ...shell].filter((f) => MOBILE_ONLY_CHUNK.test(f))
+  if (leaked.length > 0) throw new Error(`the start loads mobile-only chunks: ${leaked.join(", ")}`)
+  const mobileRoots = readdirSync(assets).filter((f) => MOBILE_ONLY_CHUNK.test(f))
+  const mobile = closure(mobileRoots, new Set([...start, ...shell]))
   return {
     entry: size([entry]),
     start: size(start),
@@ -79,5 +89,7 @@ export function chunkSizes(dist: string): ChunkSizes {
     shellChunks: shell.size,
     home: size(home),
     homeChunks: home.size,
+    mobile: size(mobile),
+    mobileChunks: mobile.size,
   }
 }
