@@ -6,7 +6,7 @@ import DialogTitle from "@mui/material/DialogTitle"
 import TextField from "@mui/material/TextField"
 import Typography from "@mui/material/Typography"
 import { useQueryClient } from "@tanstack/react-query"
-import { useRef, useState } from "react"
+import { useState } from "react"
 import { userErrorText } from "../../components/errorText"
 import { createItem } from "../../data/items"
 import { bodyTooLarge, referencedIds, syncEmbeds } from "../../data/noteEmbeds"
@@ -36,13 +36,10 @@ export default function NoteCreateDialog({ open, onClose, title }: CreateDialogP
   const [busy, setBusy] = useState(false)
   const [error, setError] = useState<string | null>(null)
   const [inserting, setInserting] = useState(false)
-  const html = useRef("<p></p>")
   const editor = useNoteEditor({
     content: "",
     editable: true,
-    onChange: (h) => {
-      html.current = h
-    },
+    onChange: () => setError(null),
     onFiles: (files, at) => uploads.add(files, at),
   })
   const uploads = usePictureUploads(editor)
@@ -52,7 +49,7 @@ export default function NoteCreateDialog({ open, onClose, title }: CreateDialogP
     setBusy(true)
     setError(null)
     try {
-      await createNote(name, editor?.getHTML() ?? html.current, t("ed.note.newTitle"), t("ed.note.tooLargeError"))
+      await createNote(name, editor?.getHTML() ?? "<p></p>", t("ed.note.newTitle"), t("ed.note.tooLargeError"))
       await Promise.all([
         invalidateKeys(client, "noteTree"),
         invalidateKeys(client, "noteTreeForHost"),

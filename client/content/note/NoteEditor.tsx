@@ -87,7 +87,6 @@ export default function NoteEditor({ id, version, title, body, menu, onLiveTitle
 
   // The save works on what is current, not on what the last render saw.
   const versionRef = useRef(version)
-  const htmlRef = useRef<string>("")
   const savedRef = useRef<string>(body ?? "")
   const titleRef = useRef(title)
   titleRef.current = titleText
@@ -109,24 +108,18 @@ export default function NoteEditor({ id, version, title, body, menu, onLiveTitle
   const editor = useNoteEditor({
     content: bodyForEditor(body),
     editable: false,
-    onChange: (html) => {
-      htmlRef.current = html
-      changed()
-    },
+    onChange: changed,
     onFiles: (files, at) => uploads.add(files, at),
   })
   const uploads = usePictureUploads(editor)
 
   useEffect(() => {
-    if (editor && !htmlRef.current) htmlRef.current = editor.getHTML()
-  }, [editor])
-  useEffect(() => {
     editor?.setEditable(editing, false)
   }, [editor, editing])
 
   const save = async (): Promise<void> => {
-    if (!dirtyRef.current || inFlight.current) return
-    const sent = htmlRef.current
+    if (!dirtyRef.current || inFlight.current || !editor) return
+    const sent = editor.getHTML()
     if (bodyTooLarge(sent)) {
       setStatus("toolarge")
       return
@@ -168,7 +161,6 @@ export default function NoteEditor({ id, version, title, body, menu, onLiveTitle
 
   const discard = () => {
     editor?.commands.setContent(bodyForEditor(savedRef.current), { emitUpdate: false })
-    htmlRef.current = editor?.getHTML() ?? savedRef.current
     setTitleText(title)
     onLiveTitle(title)
     dirtyRef.current = false

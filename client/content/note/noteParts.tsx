@@ -28,7 +28,8 @@ import { isAllowedUri } from "./sanitize"
 export interface NoteEditorOptions {
   content: string
   editable: boolean
-  onChange: (html: string) => void
+  /** Every change of the document; the HTML is taken when it is needed, not per keystroke. */
+  onChange: () => void
   /** Picture files dropped or pasted into the text. */
   onFiles: (files: File[], at: number | null) => void
 }
@@ -46,7 +47,7 @@ export function useNoteEditor({ content, editable, onChange, onFiles }: NoteEdit
     editable,
     immediatelyRender: true,
     shouldRerenderOnTransaction: false,
-    onUpdate: ({ editor }) => handlers.current.onChange(editor.getHTML()),
+    onUpdate: () => handlers.current.onChange(),
     editorProps: {
       handlePaste: (_view, event) => {
         const files = imageFiles(event.clipboardData?.files)

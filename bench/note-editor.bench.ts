@@ -1,0 +1,236 @@
+// Note editor bench (run by bench/note-editor.sh, not part of the tests), in
+// headless Chromium against a throw-away local backend:
+//   1. opening a note of about 400 KB with 200 references and 20 pictures,
+//      beside an empty note: time from navigation to the first paint of the
+//      text, and to every reference and picture resolved;
+//   2. typing in each of them: per keystroke, from the key event to the next
+//      frame, median and 95th percentile.
+// Figures are medians of several runs, printed side by side.
+import { afterAll, beforeAll, describe, it } from "vitest"
+import type { Page } from "playwright-core"
+import type { SupabaseClient } from "@supabase/supabase-js"
+import { createHash } from "node:crypto"
+import { nodeClient, type SessionStack } from "../e2e/browser/sessionStack"
+import {
+  approvedAccount,
+  signedInState,
+  startSectionsStack,
+  type Account,
+  type StoredState,
+} from "../e2e/sections/stack"
+
+const RUNS = Number(process.env.BENCH_RUNS ?? 5)
+const KEYS = Number(process.env.BENCH_KEYS ?? 60)
+const REFS = 200
+const PICTURES = 20
+const WHO: Account = { email: "bench.notes@e2e.test", name: "Bench Notes", password: "Bench-pass-1" }
+
+let stack: SessionStack
+let state: StoredState
+let client: SupabaseClient
+const notes: Record<string, string> = {}
+let bigBytes = 0
+
+function median(xs: number[]): number {
+  const s = [...xs].sort((a, b) => a - b)
+  const m = Math.floor(s.length / 2)
+  return s.length % 2 ? s[m] : (s[m - 1] + s[m]) / 2
+}
+
+function percentile(xs: number[], p: number): number {
+  const s = [...xs].sort((a, b) => a - b)
+  return s[Math.min(s.length - 1, Math.ceil((p / 100) * s.length) - 1)]
+}
+
+function row(label: string, figures: string[]): string {
+  return `    ${label.padEnd(44)}${figures.map((f) => f.padStart(14)).join("")}`
+}
+
+async function call<T>(rpc: string, params: Record<string, unknown>): Promise<T> {
+  const r = await client.rpc(rpc, params)
+  if (r.error) throw new Error(`${rpc}: ${r.error.message}`)
+  return r.data as T
+}
+
+// A 1×1 PNG: the pictures stay collapsed until asked for, so their size does not matter here.
+const PIXEL = Buffer.from(
+  "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==",
+  "base64",
+)
+
+/** A note body of about 400 KB: paragraphs with references spread through, pictures between them. */
+async function bigBody(userId: string): Promise<string> {
+  const refs: string[] = []
+  for (let i = 0; i < REFS; i++) refs.push(await call<string>("create_item", { p_type: "task", p_title: `Task ${i}` }))
+  const pictures: { file: string; variant: string }[] = []
+  for (let i = 0; i < PICTURES; i++) {
+    const path = `${userId}/${crypto.randomUUID()}-p${i}.png`
+    const up = await client.storage.from("files").upload(path, PIXEL, { contentType: "image/png" })
+    if (up.error) throw up.error
+    const sha = createHash("sha256").update(PIXEL).digest("hex")
+    const file = await call<string>("create_file", {
+      p_storage_path: path,
+      p_mime: "image/png",
+      p_size_bytes: PIXEL.length,
+      p_original_filename: `p${i}.png`,
+      p_sha256: sha,
+      p_title: null,
+    })
+    const d = await client.from("file_details").select("variant_id").eq("item_id", file).single()
+    if (d.error) throw d.error
+    pictures.push({ file, variant: (d.data as { variant_id: string }).variant_id })
+  }
+  const words = "lorem ipsum dolor sit amet consectetur adipiscing elit sed do eiusmod tempor".split(" ")
+  const parts: string[] = ["<h2>Start</h2>"]
+  let r = 0
+  let p = 0
+  for (let i = 0; parts.join("").length < 400_000; i++) {
+    let para = ""
+    for (let w = 0; w < 60; w++) para += `${words[(i + w) % words.length]} `
+    const ref = r < REFS ? ` <a data-item="${refs[r++]}" data-label="">ref</a> ` : ""
+    parts.push(`<p>${para}${ref}${para}</p>`)
+    if (i % 20 === 10 && p < PICTURES) {
+      const pic = pictures[p++]
+      parts.push(`<img src="" data-file="${pic.file}" data-variant="${pic.variant}">`)
+    }
+  }
+  while (r < REFS) parts.push(`<p><a data-item="${refs[r++]}" data-label="">ref</a></p>`)
+  while (p < PICTURES) {
+    const pic = pictures[p++]
+    parts.push(`<img src="" data-file="${pic.file}" data-variant="${pic.variant}">`)
+  }
+  return parts.join("")
+}
+
+beforeAll(async () => {
+  stack = await startSectionsStack("bench-notes-dist")
+  const userId = await approvedAccount(stack.gateway, WHO)
+  state = await signedInState(stack, WHO)
+  client = nodeClient(stack.gateway)
+  const s = await client.auth.signInWithPassword({ email: WHO.email, password: WHO.password })
+  if (s.error) throw s.error
+  const body = await bigBody(userId)
+  bigBytes = Buffer.byteLength(body)
+  notes.empty = await call<string>("create_item", { p_type: "note", p_title: "Empty", p_body: "<p></p>" })
+  notes.big = await call<string>("create_item", { p_type: "note", p_title: "Big", p_body: body })
+}, 900_000)
+
+afterAll(async () => {
+  await stack?.close()
+})
+
+async function newPage(): Promise<Page> {
+  const context = await stack.browser.newContext({
+    viewport: { width: 1280, height: 900 },
+    colorScheme: "light",
+    storageState: state,
+  })
+  const page = await context.newPage()
+  page.setDefaultTimeout(120_000)
+  return page
+}
+
+/** Milliseconds from navigation to the text painted, and to everything in it resolved. */
+async function open(page: Page, id: string, refs: number, pictures: number): Promise<[number, number]> {
+  await page.goto(`${stack.web.url}/item/${id}`)
+  const painted = await page.waitForFunction(() => {
+    const pm = document.querySelector('[data-testid="note-body"] .ProseMirror')
+    return pm && pm.childElementCount > 0
+      ? new Promise<number>((r) => requestAnimationFrame(() => r(performance.now())))
+      : false
+  })
+  const resolved = await page.waitForFunction(
+    ([n, m]) => {
+      const done =
+        document.querySelectorAll("a.note-ref[data-access]").length >= n &&
+        document.querySelectorAll(".note-image[data-ready]").length >= m
+      return done ? performance.now() : false
+    },
+    [refs, pictures] as const,
+    { polling: "raf" },
+  )
+  return [(await painted.jsonValue()) as number, (await resolved.jsonValue()) as number]
+}
+
+/** Per keystroke: from the key event to the frame after the editor handled it. */
+async function typing(page: Page): Promise<number[]> {
+  await page.getByRole("button", { name: "Edit" }).click()
+  await page.waitForFunction(
+    () => document.querySelector('[data-testid="note-body"] .ProseMirror')?.getAttribute("contenteditable") === "true",
+  )
+  await page.locator('[data-testid="note-body"] .ProseMirror > *').first().click()
+  await page.keyboard.press("End")
+  await page.evaluate(() => {
+    const w = window as unknown as { lat: number[] }
+    w.lat = []
+    document.addEventListener(
+      "keydown",
+      (e) => {
+        const t0 = e.timeStamp
+        requestAnimationFrame(() => setTimeout(() => w.lat.push(performance.now() - t0), 0))
+      },
+      true,
+    )
+  })
+  for (let i = 0; i < KEYS; i++) {
+    await page.keyboard.press(String.fromCharCode(97 + (i % 26)))
+    await page.waitForFunction((n) => (window as unknown as { lat: number[] }).lat.length > n, i)
+  }
+  return page.evaluate(() => (window as unknown as { lat: number[] }).lat)
+}
+
+describe("note editor", () => {
+  it("opens and types in a large note beside an empty one", async () => {
+    const figures: Record<string, { paint: number[]; resolved: number[]; keys: number[] }> = {
+      empty: { paint: [], resolved: [], keys: [] },
+      big: { paint: [], resolved: [], keys: [] },
+    }
+    for (let run = 0; run < RUNS; run++) {
+      for (const which of ["empty", "big"] as const) {
+        const page = await newPage()
+        const [paint, resolved] = await open(
+          page,
+          notes[which],
+          which === "big" ? REFS : 0,
+          which === "big" ? PICTURES : 0,
+        )
+        figures[which].paint.push(paint)
+        figures[which].resolved.push(resolved)
+        if (run < 2) figures[which].keys.push(...(await typing(page)))
+        await page.context().close()
+      }
+    }
+    const ms = (x: number) => `${x.toFixed(1)} ms`
+    const e = figures.empty
+    const b = figures.big
+    console.log(
+      [
+        "",
+        `  Note editor: ${RUNS} runs, ${KEYS} keys × 2 runs; big note ${(bigBytes / 1024).toFixed(0)} KB, ${REFS} references, ${PICTURES} pictures`,
+        row("", ["empty note", "big note", "difference"]),
+        row("navigation → text painted (median)", [
+          ms(median(e.paint)),
+          ms(median(b.paint)),
+          ms(median(b.paint) - median(e.paint)),
+        ]),
+        row("navigation → all resolved (median)", [
+          ms(median(e.resolved)),
+          ms(median(b.resolved)),
+          ms(median(b.resolved) - median(e.resolved)),
+        ]),
+        row("keystroke → next frame, median", [
+          ms(median(e.keys)),
+          ms(median(b.keys)),
+          ms(median(b.keys) - median(e.keys)),
+        ]),
+        row("keystroke → next frame, p95", [
+          ms(percentile(e.keys, 95)),
+          ms(percentile(b.keys, 95)),
+          ms(percentile(b.keys, 95) - percentile(e.keys, 95)),
+        ]),
+        "  Goals: painted and resolved ≤ 300 ms over the empty note; keystroke p95 ≤ 16 ms.",
+        "",
+      ].join("\n"),
+    )
+  })
+})
