@@ -78,7 +78,7 @@ async function bigBody(userId: string): Promise<string> {
     })
     const d = await client.from("file_details").select("variant_id").eq("item_id", file).single()
     if (d.error) throw d.error
-    pictures.push({ file, variant: (d.data).variant_id })
+    pictures.push({ file, variant: d.data.variant_id })
   }
   const words = "lorem ipsum dolor sit amet consectetur adipiscing elit sed do eiusmod tempor".split(" ")
   const parts: string[] = ["<h2>Start</h2>"]
@@ -149,7 +149,7 @@ async function open(page: Page, id: string, refs: number, pictures: number): Pro
     [refs, pictures] as const,
     { polling: "raf" },
   )
-  return [(await painted.jsonValue()), (await resolved.jsonValue()) as number]
+  return [await painted.jsonValue(), (await resolved.jsonValue()) as number]
 }
 
 /** Per keystroke: from the key event to the frame after the editor handled it. */
