@@ -1,7 +1,7 @@
 // The four adaptations the application layout installs inside the mobile
 // app: status bar, back key, files shared in, and the on-screen keyboard.
 import { useTheme } from "@mui/material/styles"
-import { useEffect } from "react"
+import { useEffect, useRef } from "react"
 import { useNavigate } from "react-router"
 import { useToast } from "../components/ToastHost"
 import { promptIfUnsaved } from "../components/unsavedRegistry"
@@ -63,13 +63,16 @@ const takenShares = new Set<string>()
 /** On start and on every return to the foreground: files shared in are offered in the files section. */
 export function useSharedFilesIn(): void {
   const navigate = useNavigate()
+  // Only mounting and resuming ask for shares, not every navigation.
+  const navigateRef = useRef(navigate)
+  navigateRef.current = navigate
   useEffect(() => {
     let mounted = true
     const check = async () => {
       const files = await receiveShare({ check: plugins.checkShared, read: plugins.readFile }, takenShares)
       if (!files || !mounted) return
       setSharedFiles(files)
-      void navigate("/files")
+      void navigateRef.current("/files")
     }
     void check()
     const stop = plugins.onResume(() => void check())
@@ -77,7 +80,7 @@ export function useSharedFilesIn(): void {
       mounted = false
       stop()
     }
-  }, [navigate])
+  }, [])
 }
 
 /** Keeps the caret of the focused field above the keyboard. */
