@@ -380,13 +380,14 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // for its own messages).
   template <class Send>
   void relay(const std::string& topic, const Channel& from, Send send) {
+    bool to_self = from.broadcast_self;
     auto it = state_->topics.find(topic);
     if (it == state_->topics.end()) return;
     std::vector<std::shared_ptr<Connection>> members;
     for (auto& [ptr, weak] : it->second)
       if (auto c = weak.lock()) members.push_back(std::move(c));
     for (auto& c : members) {
-      if (c.get() == this && !from.broadcast_self) continue;
+      if (c.get() == this && !to_self) continue;
       if (c->alive()) send(*c);
     }
   }
@@ -397,8 +398,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
     json payload = m.payload;
     payload["type"] = "broadcast";
     Message out{std::nullopt, std::nullopt, m.topic, "broadcast", std::move(payload)};
+    bool ack = ch.broadcast_ack;  // relaying may drop this very connection
     relay(m.topic, ch, [&](Connection& c) { c.send_message(out); });
-    if (ch.broadcast_ack) reply(m, "ok", json::object());
+    if (ack) reply(m, "ok", json::object());
   }
 
   void on_broadcast_push(const BroadcastPush& p) {
@@ -408,6 +410,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     if (it == channels_.end() || !it->second.joined) return refuse(m, "unmatched topic");
     Channel& ch = it->second;
     if (!ch.reader) return refuse(m, "the channel's token is not valid");
+    bool ack = ch.broadcast_ack;  // relaying may drop this very connection
     if (p.json) {
       json payload = json::parse(p.payload, nullptr, false);
       if (payload.is_discarded()) return refuse(m, "broadcast payload is not JSON");
@@ -425,7 +428,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
         if (c.vsn() == Vsn::v2) c.send_frame(ws::Opcode::binary, frame);
       });
     }
-    if (ch.broadcast_ack) reply(m, "ok", json::object());
+    if (ack) reply(m, "ok", json::object());
   }
 
   void unindex(const std::string& topic) {
@@ -598,6 +601,9 @@ std::vector<Candidate> Hub::candidates(const std::string& schema, const std::str
   auto future = promise->get_future();
   asio::post(state_->io, [state = state_, promise, schema, table, op] {
     std::vector<Candidate> out;
+    // Told after the walk: a send may drop a connection, and with it its
+    // entry in the map being walked.
+    std::vector<std::pair<std::shared_ptr<Connection>, std::string>> expired;
     double now = static_cast<double>(now_seconds());
     for (auto& [ptr, weak] : state->conns) {
       auto conn = weak.lock();
@@ -616,7 +622,7 @@ std::vector<Candidate> Hub::candidates(const std::string& schema, const std::str
         if (ch.reader->exp > 0 && now >= ch.reader->exp) {
           if (!ch.expiry_told) {
             ch.expiry_told = true;
-            conn->tell(topic, "error", "Token has expired: send a new access_token to receive changes again");
+            expired.emplace_back(conn, topic);
           }
           continue;
         }
@@ -628,6 +634,8 @@ std::vector<Candidate> Hub::candidates(const std::string& schema, const std::str
         out.push_back(std::move(cand));
       }
     }
+    for (auto& [conn, topic] : expired)
+      conn->tell(topic, "error", "Token has expired: send a new access_token to receive changes again");
     promise->set_value(std::move(out));
   });
   // Once the I/O thread has stopped (shutting down) no answer comes.
