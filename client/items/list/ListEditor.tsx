@@ -5,9 +5,11 @@ import {
   DndContext,
   DragOverlay,
   PointerSensor,
+  pointerWithin,
   useDroppable,
   useSensor,
   useSensors,
+  type CollisionDetection,
   type DragEndEvent,
   type DragStartEvent,
 } from "@dnd-kit/core"
@@ -71,6 +73,14 @@ import {
 } from "./listRows"
 
 const GROUP_PREFIX = "group:"
+
+// What is under the pointer decides: an entry before the group around it,
+// and nothing at all outside the list.
+const underPointer: CollisionDetection = (args) => {
+  const hits = pointerWithin(args)
+  const entries = hits.filter((h) => !String(h.id).startsWith(GROUP_PREFIX))
+  return entries.length > 0 ? entries : hits
+}
 
 function HeaderButton({
   label,
@@ -604,7 +614,10 @@ function ListEditorFor({ id, type, version, title, menu, onLiveTitle, onTrash }:
           {userErrorText(data.error)}
         </Typography>
       )}
-      <DndContext sensors={sensors} onDragStart={onDragStart} onDragEnd={onDragEnd} onDragCancel={() => setDragId(null)}>
+      <DndContext
+        sensors={sensors}
+        collisionDetection={underPointer}
+        onDragStart={onDragStart} onDragEnd={onDragEnd} onDragCancel={() => setDragId(null)}>
         <SortableContext items={rows.map((r) => r.id)} strategy={verticalListSortingStrategy}>
           <Box sx={{ pl: 0.5 }} data-testid="list-entries">
             {GROUPS.map((g) => {
