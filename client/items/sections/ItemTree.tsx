@@ -41,9 +41,15 @@ export interface ItemTreeProps {
   renderRow?: (node: TreeNode, depth: number) => ReactNode | undefined
 }
 
-/** Rows drawn at first; more follow as the list is scrolled towards its end. */
-export const FIRST_ROWS = 30
+/**
+ * Rows drawn at first; more follow as the list is scrolled towards its end.
+ * Enough to fill a home card's box and the distance below it at which more
+ * are drawn, so that a card does not draw twice as it opens.
+ */
+export const FIRST_ROWS = 20
 const MORE_ROWS = 60
+/** How far below the box's end (px) the end of the drawn rows starts the next ones. */
+const MORE_AHEAD = 300
 const NO_BADGES: BadgeFlags = { links: false, details: false }
 const NOTHING: ReadonlySet<string> = new Set()
 
@@ -99,7 +105,7 @@ export function ItemTree({
       ([entry]) => {
         if (entry?.isIntersecting) setLimit((n) => n + MORE_ROWS)
       },
-      { root: el.closest("[data-scroll-box]"), rootMargin: "0px 0px 400px 0px" },
+      { root: el.closest("[data-scroll-box]"), rootMargin: `0px 0px ${MORE_AHEAD}px 0px` },
     )
     io.observe(el)
     return () => io.disconnect()
