@@ -2,7 +2,8 @@
 //   1. headless Chromium, time from navigation to the shell drawn, the first
 //      card and all cards of the home page settled, for an account with 2,000
 //      items across the sections beside an empty account, right after the
-//      items were created and again after ANALYZE;
+//      items were created and again after ANALYZE; with when the section reads
+//      were sent and answered, and the backend calls made more than once;
 //   2. the tree builders over 10,000 rows, beside a plain sort of the same rows.
 // Figures are medians of several runs, printed side by side.
 import { afterAll, beforeAll, describe, it } from "vitest"
@@ -90,7 +91,15 @@ interface HomeTimes {
   /** All twelve cards stand settled (rows, empty text or chip). */
   all: number
   rows: number
+  /** The first section read sent, the last one answered. */
+  readsSent: number
+  readsAnswered: number
+  /** Backend calls made more than once before the cards settled, with their counts. */
+  repeated: string[]
 }
+
+/** The section reads among the backend calls: those the cards wait for. */
+const SECTION_READ = /^(list_my_\w+|list_tags)$/
 
 /** Milliseconds from the start of navigation to each step of the home page. */
 async function timeHome(state: StoredState): Promise<HomeTimes> {
@@ -122,9 +131,26 @@ async function timeHome(state: StoredState): Promise<HomeTimes> {
     undefined,
     { polling: "raf", timeout: 180_000 },
   )
-  const out = (await handle.jsonValue()) as HomeTimes
+  const out = (await handle.jsonValue()) as Omit<HomeTimes, "readsSent" | "readsAnswered" | "repeated">
+  const calls = await page.evaluate(() =>
+    performance
+      .getEntriesByType("resource")
+      .filter((e) => e.name.includes("/rest/v1/"))
+      .map((e) => {
+        const t = e as PerformanceResourceTiming
+        return { name: new URL(t.name).pathname.split("/").pop() ?? "", start: t.startTime, end: t.responseEnd }
+      }),
+  )
   await context.close()
-  return out
+  const reads = calls.filter((c) => SECTION_READ.test(c.name))
+  const counts = new Map<string, number>()
+  for (const c of calls) counts.set(c.name, (counts.get(c.name) ?? 0) + 1)
+  return {
+    ...out,
+    readsSent: Math.min(...reads.map((c) => c.start)),
+    readsAnswered: Math.max(...reads.map((c) => c.end)),
+    repeated: [...counts].filter(([, n]) => n > 1).map(([name, n]) => `${name} x${n}`),
+  }
 }
 
 /** Warm-up once each, then alternate the two accounts so both see the same machine. */
@@ -141,14 +167,17 @@ async function measurePair(a: StoredState, b: StoredState): Promise<[HomeTimes[]
 }
 
 function pairRows(title: string, empty: HomeTimes[], full: HomeTimes[]): string[] {
-  const med = (xs: HomeTimes[], k: "shell" | "first" | "all") => median(xs.map((x) => x[k]))
-  const fig = (xs: HomeTimes[], k: "shell" | "first" | "all") => med(xs, k).toFixed(0)
+  type Step = "shell" | "first" | "all" | "readsSent" | "readsAnswered"
+  const med = (xs: HomeTimes[], k: Step) => median(xs.map((x) => x[k]))
+  const fig = (xs: HomeTimes[], k: Step) => med(xs, k).toFixed(0)
   const ratio = med(full, "all") / med(empty, "all")
   return [
     "",
     `  ${title} (median of ${RUNS}, ms)`,
     row("", ["empty account", "full account"]),
+    row("first section read sent", [fig(empty, "readsSent"), fig(full, "readsSent")]),
     row("shell drawn", [fig(empty, "shell"), fig(full, "shell")]),
+    row("last section read answered", [fig(empty, "readsAnswered"), fig(full, "readsAnswered")]),
     row("first card settled", [fig(empty, "first"), fig(full, "first")]),
     row(`all cards settled (${full[0]?.rows ?? 0} rows drawn)`, [fig(empty, "all"), fig(full, "all")]),
     // The client's own part: from the frame to the cards, without the boot before it.
@@ -161,6 +190,9 @@ function pairRows(title: string, empty: HomeTimes[], full: HomeTimes[]): string[
       `${Math.min(...full.map((x) => x.all)).toFixed(0)}..${Math.max(...full.map((x) => x.all)).toFixed(0)}`,
     ]),
     row("full / empty, all cards settled (goal 1.30)", ["", ratio.toFixed(2)]),
+    `    calls made twice or more before the cards settled (last run): ${
+      [...new Set([...(empty.at(-1)?.repeated ?? []), ...(full.at(-1)?.repeated ?? [])])].join(", ") || "none"
+    }`,
   ]
 }
 
