@@ -332,7 +332,7 @@ describe("inside the wrapper", () => {
 
     // coming back to the foreground with the same share offers nothing new
     await fire(page, "App", "resume")
-    await expect.poll(async () => (await calls(page, "SendIntent")).length).toBeGreaterThanOrEqual(3)
+    await expect.poll(async () => (await calls(page, "SendIntent")).length).toBe(3)
     expect(await dialog.getByLabel("Name").count()).toBe(1)
 
     await name.fill("Quarterly report")
