@@ -386,9 +386,15 @@ class Connection : public std::enable_shared_from_this<Connection> {
     std::vector<std::shared_ptr<Connection>> members;
     for (auto& [ptr, weak] : it->second)
       if (auto c = weak.lock()) members.push_back(std::move(c));
+    double now = static_cast<double>(now_seconds());
     for (auto& c : members) {
       if (c.get() == this && !to_self) continue;
-      if (c->alive()) send(*c);
+      if (!c->alive()) continue;
+      // Members whose token is invalid or expired hear nothing, as with changes.
+      auto ch = c->channels().find(topic);
+      if (ch == c->channels().end() || !ch->second.reader) continue;
+      if (ch->second.reader->exp > 0 && now >= ch->second.reader->exp) continue;
+      send(*c);
     }
   }
 
@@ -587,6 +593,7 @@ void Hub::upgrade(tcp::socket socket, http::Request head, std::string leftover) 
   response += "\r\n";
   auto conn = std::make_shared<Connection>(state_, std::move(socket), vsn);
   conn->start(std::move(response), std::move(leftover));
+  log::info("GET /realtime/v1/websocket 101");
 }
 
 void Hub::close_all() {
