@@ -7,7 +7,15 @@ import type { SupabaseClient } from "@supabase/supabase-js"
 import { deflateSync } from "node:zlib"
 import { afterAll, beforeAll, describe, expect, it, vi } from "vitest"
 import { nodeClient, type SessionStack } from "./sessionStack"
-import { approvedAccount, signedInState, startSectionsStack, type Account, type StoredState } from "../sections/stack"
+import {
+  approvedAccount,
+  runSql,
+  signedInState,
+  sqlText,
+  startSectionsStack,
+  type Account,
+  type StoredState,
+} from "../sections/stack"
 
 const NORA: Account = { email: "nora.notes@e2e.test", name: "Nora Notes", password: "Nora-pass-1" }
 const BEN: Account = { email: "ben.notes@e2e.test", name: "Ben Notes", password: "Ben-pass-1" }
@@ -269,5 +277,22 @@ describe("notes", () => {
     // A link Nora made works for her, not as a way in for Ben's session.
     const mine = await clients[NORA.email].storage.from("files").download(ids.path)
     expect(mine.error).toBeNull()
+  })
+
+  it("shown to a reader of the note alone: the reference keeps its label without a link, the picture says no access", async () => {
+    // Sharing has no procedures yet: Ben is given read access to the note only.
+    runSql(
+      stack.gateway,
+      `insert into public.item_access (item_id, user_id, level)
+       values (${sqlText(ids.note)}, ${sqlText(ids[BEN.email])}, 'reader');`,
+    )
+    const page = await openAs(BEN, `/item/${ids.note}`)
+    const ref = text(page).locator(`a.note-ref[data-item="${ids.task}"]`)
+    await ref.and(page.locator('[data-access="none"]')).waitFor()
+    expect(await ref.textContent()).toBe("Groceries")
+    expect(await ref.getAttribute("href")).toBeNull()
+    await text(page).locator(".note-image").getByText("no access to the file").waitFor()
+    expect(await text(page).locator(".note-image img").count()).toBe(0)
+    expect((await clients[BEN.email].storage.from("files").download(ids.path)).error).not.toBeNull()
   })
 })
