@@ -1,5 +1,7 @@
 #include "realtime/hub.hpp"
 
+#include <sys/resource.h>
+
 #include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
 #include <chrono>
@@ -521,6 +523,13 @@ void Hub::State::start_sweep() {
 
 Hub::Hub(asio::io_context& io, AppContext& app, asio::thread_pool& workers, Limits limits)
     : state_(std::make_shared<State>(io, app, workers, limits)) {
+  // Every subscriber holds a socket: the usual soft limit of 1,024
+  // descriptors would cap them well below what one gateway can serve.
+  rlimit lim{};
+  if (::getrlimit(RLIMIT_NOFILE, &lim) == 0 && lim.rlim_cur < lim.rlim_max && lim.rlim_cur < 65536) {
+    lim.rlim_cur = std::min<rlim_t>(lim.rlim_max, 65536);
+    ::setrlimit(RLIMIT_NOFILE, &lim);
+  }
   state_->start_sweep();
 }
 
