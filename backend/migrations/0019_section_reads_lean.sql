@@ -15,15 +15,18 @@
 
 alter table public.item_access add column item_trashed boolean not null default false;
 
--- The item row is read under a share lock: an item being trashed or restored
--- waits for the grant (and updates it after), or the grant waits for it.
+-- The item row is read under the lock its foreign key takes anyway: trashing
+-- and restoring lock the item for update first, so either they wait for the
+-- new grant (and then update it) or it waits for them and reads their result.
+-- The flag only ever decides orphan marks; whether a row or a parent is shown
+-- is still decided from the item itself.
 create or replace function app.grant_item_type() returns trigger
 language plpgsql
 set search_path = ''
 as $$
 begin
   select i.type, i.trashed_at is not null into new.item_type, new.item_trashed
-    from public.items i where i.id = new.item_id for share;
+    from public.items i where i.id = new.item_id for key share;
   return new;
 end
 $$;
