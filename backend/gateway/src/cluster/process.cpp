@@ -44,6 +44,11 @@ int run_program(const std::vector<std::string>& argv, const std::optional<Accoun
     }
     int devnull = ::open("/dev/null", O_RDONLY);
     if (devnull >= 0) ::dup2(devnull, 0);
+    // A cluster restarted under a running gateway must not inherit its
+    // listening socket or connections: it would hold the port after the
+    // gateway is gone.
+    if (::close_range(3, ~0U, 0) != 0)
+      for (int fd = 3; fd < 65536; ++fd) ::close(fd);
     if (as) {
       if (::setgroups(0, nullptr) != 0 || ::setgid(as->gid) != 0 || ::setuid(as->uid) != 0) ::_exit(126);
     }

@@ -11,7 +11,7 @@ constexpr const char* kAllowedMethods = "GET, HEAD, POST, PUT, PATCH, DELETE, OP
 constexpr const char* kAllowedHeaders =
     "apikey, authorization, content-type, accept, accept-profile, content-profile, prefer, range, "
     "x-client-info, x-supabase-api-version, x-retry-count, x-upsert, cache-control, traceparent, tracestate, "
-    "baggage, tus-resumable, upload-length, upload-metadata, upload-offset";
+    "baggage, tus-resumable, upload-length, upload-metadata, upload-offset, x-metadata";
 constexpr const char* kExposedHeaders =
     "Content-Range, Content-Location, X-Supabase-Api-Version, Range, Location, Tus-Resumable, Upload-Offset, "
     "Upload-Length";
