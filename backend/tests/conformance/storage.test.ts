@@ -202,6 +202,130 @@ describe("one user's objects", () => {
   })
 })
 
+describe("uploaders' metadata", () => {
+  it("keeps the metadata of a raw body, a form and a resumable upload, for info and list", async () => {
+    const dir = `${alice.userId}/meta`
+    const meta = { origin: "camera", tags: ["a", "б"], n: 3 }
+    expect((await files(alice).upload(`${dir}/raw.txt`, Buffer.from("raw"), { metadata: meta })).error).toBeNull()
+    const blob = new Blob(["form"], { type: "text/plain" })
+    expect((await files(alice).upload(`${dir}/form.txt`, blob, { metadata: { via: "form" } })).error).toBeNull()
+    expect((await files(alice).upload(`${dir}/none.txt`, Buffer.from("none"))).error).toBeNull()
+    const tus = await fetch(`${URL_BASE}/storage/v1/upload/resumable`, {
+      method: "POST",
+      headers: {
+        ...auth(alice),
+        "tus-resumable": "1.0.0",
+        "upload-length": "3",
+        "upload-metadata": [
+          ["bucketName", "files"],
+          ["objectName", `${dir}/tus.txt`],
+          ["metadata", JSON.stringify({ via: "tus" })],
+        ]
+          .map(([k, v]) => `${k} ${Buffer.from(v).toString("base64")}`)
+          .join(","),
+      },
+    })
+    expect(tus.status).toBe(201)
+    const done = await fetch(tus.headers.get("location")!, {
+      method: "PATCH",
+      headers: {
+        ...auth(alice),
+        "tus-resumable": "1.0.0",
+        "upload-offset": "0",
+        "content-type": "application/offset+octet-stream",
+      },
+      body: "tus",
+    })
+    expect(done.status).toBe(204)
+
+    for (const [name, expected] of [
+      ["raw.txt", meta],
+      ["form.txt", { via: "form" }],
+      ["tus.txt", { via: "tus" }],
+      ["none.txt", {}],
+    ] as const) {
+      const { data, error } = await files(alice).info(`${dir}/${name}`)
+      expect(error, name).toBeNull()
+      expect(data?.metadata, name).toEqual(expected)
+    }
+    const { data: listed } = await files(alice).list(dir)
+    const raw = listed!.find((e) => e.name === "raw.txt") as unknown as Record<string, unknown>
+    expect(raw.user_metadata).toEqual(meta)
+    expect(raw.metadata).toMatchObject({ size: 3, mimetype: "text/plain;charset=UTF-8" })
+
+    // An update replaces the metadata with the new upload's.
+    expect((await files(alice).update(`${dir}/raw.txt`, Buffer.from("new"), { metadata: { v: 2 } })).error).toBeNull()
+    expect((await files(alice).info(`${dir}/raw.txt`)).data?.metadata).toEqual({ v: 2 })
+  })
+
+  it.each([
+    ["a header that is not base64 JSON", { "x-metadata": "%%%" }],
+    ["a header holding a JSON list", { "x-metadata": Buffer.from("[1,2]").toString("base64") }],
+  ])("refuses %s, storing nothing", async (_label, headers) => {
+    const key = `${alice.userId}/meta/bad.txt`
+    const before = storedContents()
+    const res = await raw(objectUrl(key), {
+      method: "POST",
+      headers: { ...auth(alice), "content-type": "text/plain", ...headers },
+      body: "bad",
+    })
+    expect(res.status).toBe(400)
+    expect(((await res.json()) as { message: string }).message).toMatch(/metadata/)
+    expect(storedContents()).toBe(before)
+    expect(await text(alice, key)).toBeNull()
+  })
+})
+
+describe("contents of file items deleted for good", () => {
+  const sha = (s: string) => createHash("sha256").update(s).digest("hex")
+  async function fileItem(a: Account, path: string, content: string): Promise<string> {
+    const { data, error } = await a.client.rpc("create_file", {
+      p_storage_path: path,
+      p_mime: "text/plain",
+      p_size_bytes: content.length,
+      p_original_filename: "f.txt",
+      p_sha256: sha(content),
+      p_title: null,
+    })
+    if (error) throw error
+    return data as string
+  }
+  async function deleteForGood(a: Account, id: string) {
+    for (const name of ["renounce_owner", "finalize_renounce"] as const) {
+      const { error } = await a.client.rpc(name, { p_scope: id })
+      if (error) throw error
+    }
+  }
+  async function waitGone(a: Account, key: string) {
+    for (let i = 0; i < 150; i++) {
+      if (!(await files(a).exists(key)).data) return
+      await new Promise((r) => setTimeout(r, 200))
+    }
+    throw new Error(`${key} is still stored`)
+  }
+
+  it("are removed from storage, except a path another file item still names", async () => {
+    const shared = `${alice.userId}/purge/shared.txt`
+    const alone = `${alice.userId}/purge/alone.txt`
+    for (const k of [shared, alone]) expect((await files(alice).upload(k, Buffer.from(k))).error).toBeNull()
+    const first = await fileItem(alice, shared, shared)
+    const second = await fileItem(alice, shared, shared)
+    const only = await fileItem(alice, alone, alone)
+    const before = storedContents()
+
+    // Queued in this order, so once `alone` is gone `shared` was judged too.
+    await deleteForGood(alice, first)
+    await deleteForGood(alice, only)
+    await waitGone(alice, alone)
+    expect(await text(alice, shared)).toBe(shared)
+    expect(storedContents()).toBe(before - 1)
+
+    await deleteForGood(alice, second)
+    await waitGone(alice, shared)
+    expect(storedContents()).toBe(before - 2)
+  }, 60_000)
+})
+
 describe("another user", () => {
   it("cannot read, list, sign, overwrite, move, copy or delete the first user's objects", async () => {
     const key = `${alice.userId}/private/secret.txt`
