@@ -49,8 +49,9 @@ describe("desktop note", () => {
   const clickButton = (label: string) =>
     session!.execute<boolean>(
       `const b = document.querySelector('[data-testid=note-editor] button[aria-label="' + arguments[0] + '"]');
-       if (b && !b.disabled) b.click();
-       return !!b && !b.disabled;`,
+       const ready = !!b && !b.disabled;
+       if (ready) b.click();
+       return ready;`,
       [label],
     )
 
