@@ -123,7 +123,11 @@ describe("creating and nesting", () => {
     await pressAdd(page, "note", "New note folder")
     await nameDialog(page, "New note folder", "Archive")
     await pressAdd(page, "note", "New note")
-    await nameDialog(page, "New note", "Rome plan")
+    // A note is created in its own dialog, with a title and a text.
+    const noteDialog = page.getByRole("dialog").filter({ hasText: "New note" })
+    await noteDialog.getByLabel("Note title").fill("Rome plan")
+    await noteDialog.getByRole("button", { name: "Create" }).click()
+    await noteDialog.waitFor({ state: "detached" })
     await pressAdd(page, "list", "New list")
     await nameDialog(page, "New list", "Packing")
 
