@@ -356,6 +356,46 @@ describe("channel errors and hostile input", () => {
     sender.close()
   })
 
+  it("slows down a member that floods the channel, and the others stay connected", async () => {
+    const topic = `realtime:burst-${randomBytes(4).toString("hex")}`
+    const open = async () => {
+      const ws = new WebSocket(`${WS_URL}?apikey=${KEY}&vsn=2.0.0`)
+      await new Promise((r, j) => ws.once("open", r).once("error", j))
+      const joined = new Promise((r) => ws.once("message", r))
+      ws.send(JSON.stringify(["1", "1", topic, "phx_join", { config: {} }]))
+      await joined
+      return ws
+    }
+    const reader = await open()
+    const sender = await open()
+    const refusals: string[] = []
+    sender.on("message", (d: Buffer) => {
+      const [, , , event, payload] = JSON.parse(d.toString()) as [
+        unknown,
+        unknown,
+        string,
+        string,
+        { response?: { reason?: string } },
+      ]
+      if (event === "phx_reply" && payload.response?.reason) refusals.push(payload.response.reason)
+    })
+    for (let i = 0; i < 3000; i++)
+      sender.send(
+        JSON.stringify([null, String(i), topic, "broadcast", { type: "broadcast", event: "e", payload: { i } }]),
+      )
+    await until(() => (refusals.length > 0 ? true : undefined))
+    expect(refusals[0]).toMatch(/too many broadcasts/)
+    const reply = new Promise<string>((r) =>
+      reader.on("message", (d: Buffer) => {
+        if (d.toString().includes('"hb"')) r(d.toString())
+      }),
+    )
+    reader.send(JSON.stringify([null, "hb", "phoenix", "heartbeat", {}]))
+    expect(await reply).toContain('"ok"')
+    reader.close()
+    sender.close()
+  })
+
   it("refuses an upgrade without a valid API key", async () => {
     for (const query of ["?vsn=2.0.0", "?apikey=wrong&vsn=2.0.0"]) {
       const ws = new WebSocket(WS_URL + query)

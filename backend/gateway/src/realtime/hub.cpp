@@ -182,6 +182,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   }
 
   void handle(ws::Event& ev) {
+    last_size_ = ev.data.size();
     switch (ev.kind) {
       case ws::Event::ping: return send_frame(ws::Opcode::pong, ev.data);
       case ws::Event::pong: return;
@@ -400,8 +401,25 @@ class Connection : public std::enable_shared_from_this<Connection> {
     }
   }
 
+  // Broadcasts a member may send: bytes and messages refilled each second,
+  // so one member cannot flood the others out of their send queues.
+  bool allow_broadcast(size_t bytes) {
+    constexpr double kBurstBytes = 16.0 * 1024 * 1024, kBytesPerSecond = 8.0 * 1024 * 1024;
+    constexpr double kBurstMessages = 1000, kMessagesPerSecond = 500;
+    auto now = Clock::now();
+    double dt = std::chrono::duration<double>(now - refilled_).count();
+    refilled_ = now;
+    byte_allowance_ = std::min(kBurstBytes, byte_allowance_ + dt * kBytesPerSecond);
+    message_allowance_ = std::min(kBurstMessages, message_allowance_ + dt * kMessagesPerSecond);
+    if (byte_allowance_ < static_cast<double>(bytes) || message_allowance_ < 1) return false;
+    byte_allowance_ -= static_cast<double>(bytes);
+    message_allowance_ -= 1;
+    return true;
+  }
+
   void broadcast_json(const Message& m, Channel& ch) {
     if (!ch.reader) return refuse(m, "the channel's token is not valid");
+    if (!allow_broadcast(last_size_)) return refuse(m, "too many broadcasts: slow down");
     if (!m.payload.contains("event") || !m.payload["event"].is_string()) return refuse(m, "a broadcast needs an event");
     json payload = m.payload;
     payload["type"] = "broadcast";
@@ -418,6 +436,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     if (it == channels_.end() || !it->second.joined) return refuse(m, "unmatched topic");
     Channel& ch = it->second;
     if (!ch.reader) return refuse(m, "the channel's token is not valid");
+    if (!allow_broadcast(last_size_)) return refuse(m, "too many broadcasts: slow down");
     bool ack = ch.broadcast_ack;  // relaying may drop this very connection
     if (p.json) {
       json payload = json::parse(p.payload, nullptr, false);
@@ -505,6 +524,10 @@ class Connection : public std::enable_shared_from_this<Connection> {
   bool dead_ = false;
   Clock::time_point last_in_;
   Clock::time_point write_started_;
+  size_t last_size_ = 0;  // of the message being handled
+  Clock::time_point refilled_ = Clock::now();
+  double byte_allowance_ = 16.0 * 1024 * 1024;
+  double message_allowance_ = 1000;
 };
 
 void Hub::State::start_sweep() {
