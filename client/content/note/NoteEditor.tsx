@@ -189,7 +189,7 @@ export default function NoteEditor({ id, version, title, body, menu, onLiveTitle
           return !dirtyRef.current
         }}
       />
-      <Box sx={{ display: "flex", alignItems: "center", gap: 0.5, minHeight: 40 }}>
+      <Box sx={{ display: "flex", alignItems: "center", gap: 0.5, minHeight: 40 }} data-testid="title-editor">
         {editing ? (
           <InputBase
             autoFocus
