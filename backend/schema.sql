@@ -34,6 +34,75 @@ CREATE SCHEMA public;
 COMMENT ON SCHEMA public IS 'standard public schema';
 
 --
+-- Name: accept_bundle(uuid, uuid, uuid, boolean); Type: FUNCTION; Schema: app; Owner: -
+--
+
+CREATE FUNCTION app.accept_bundle(p_user uuid, p_bundle uuid, p_item uuid, p_owner_level boolean) RETURNS integer
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+declare
+  v_offer public.access_offers;
+  v_n integer := 0;
+begin
+  for v_offer in
+    select o.* from public.access_offers o
+     where o.user_id = p_user and (o.level = 'owner') = p_owner_level
+       and (o.item_id = p_item or (p_bundle is not null and o.bundle = p_bundle))
+     order by o.item_id
+       for update
+  loop
+    if app.offer_stands(v_offer) then
+      insert into public.item_access as a (item_id, user_id, level, granted_by, bundle)
+      values (v_offer.item_id, p_user, v_offer.level, v_offer.offered_by, v_offer.bundle)
+      on conflict (item_id, user_id) do update
+        set level = excluded.level, granted_by = excluded.granted_by, bundle = excluded.bundle,
+            source = 'share', granted_at = now()
+        where app.level_rank(excluded.level) > app.level_rank(a.level);
+      perform app.log(v_offer.item_id, p_user, 'access.accepted', jsonb_build_object('level', v_offer.level));
+      v_n := v_n + 1;
+    end if;
+    delete from public.access_offers where item_id = v_offer.item_id and user_id = p_user;
+  end loop;
+  return v_n;
+end
+$$;
+
+--
+-- Name: apply_intake(uuid, uuid, uuid); Type: FUNCTION; Schema: app; Owner: -
+--
+
+CREATE FUNCTION app.apply_intake(p_user uuid, p_issuer uuid, p_bundle uuid) RETURNS integer
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+declare
+  v_rule public.intake_rules := app.intake_rule(p_user, p_issuer);
+  v_offer public.access_offers;
+  v_answer text;
+  v_n integer := 0;
+begin
+  if v_rule.id is null then
+    return 0;
+  end if;
+  for v_offer in
+    select o.* from public.access_offers o
+     where o.user_id = p_user and o.offered_by = p_issuer
+       and (p_bundle is null or o.bundle = p_bundle)
+     order by o.item_id
+  loop
+    v_answer := app.intake_answer(v_rule, v_offer.level);
+    if v_answer = 'accept' then
+      v_n := v_n + app.accept_bundle(p_user, null, v_offer.item_id, v_offer.level = 'owner');
+    elsif v_answer = 'decline' then
+      v_n := v_n + app.decline_bundle(p_user, null, v_offer.item_id, v_offer.level = 'owner');
+    end if;
+  end loop;
+  return v_n;
+end
+$$;
+
+--
 -- Name: backfill_type_rows(); Type: FUNCTION; Schema: app; Owner: -
 --
 
@@ -95,6 +164,22 @@ CREATE FUNCTION app.check_body(p_body text) RETURNS void
 begin
   if p_body is not null and octet_length(p_body) > 524288 then
     raise exception 'BODY_TOO_LARGE: the text is larger than 512 KB' using errcode = '22001';
+  end if;
+end
+$$;
+
+--
+-- Name: check_level(text); Type: FUNCTION; Schema: app; Owner: -
+--
+
+CREATE FUNCTION app.check_level(p_level text) RETURNS void
+    LANGUAGE plpgsql IMMUTABLE
+    SET search_path TO ''
+    AS $$
+begin
+  if p_level is null or p_level not in ('reader', 'commenter', 'editor', 'owner') then
+    raise exception 'INVALID_LEVEL: unknown access level "%"', left(coalesce(p_level, ''), 40)
+      using errcode = '22023';
   end if;
 end
 $$;
@@ -200,6 +285,25 @@ CREATE FUNCTION app.clean_email(p_email text) RETURNS text
     SET search_path TO ''
     AS $$
   select btrim(coalesce(p_email, ''), E' \t\r\n')
+$$;
+
+--
+-- Name: decline_bundle(uuid, uuid, uuid, boolean); Type: FUNCTION; Schema: app; Owner: -
+--
+
+CREATE FUNCTION app.decline_bundle(p_user uuid, p_bundle uuid, p_item uuid, p_owner_level boolean) RETURNS integer
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+declare
+  v_n integer;
+begin
+  delete from public.access_offers o
+   where o.user_id = p_user and (o.level = 'owner') = p_owner_level
+     and (o.item_id = p_item or (p_bundle is not null and o.bundle = p_bundle));
+  get diagnostics v_n = row_count;
+  return v_n;
+end
 $$;
 
 --
@@ -450,6 +554,63 @@ begin
 end
 $$;
 
+SET default_tablespace = '';
+
+SET default_table_access_method = heap;
+
+--
+-- Name: intake_rules; Type: TABLE; Schema: public; Owner: -
+--
+
+CREATE TABLE public.intake_rules (
+    id uuid DEFAULT gen_random_uuid() NOT NULL,
+    user_id uuid NOT NULL,
+    match_kind text NOT NULL,
+    match_issuer uuid,
+    disposition text NOT NULL,
+    auto_cap text,
+    owner_disposition text DEFAULT 'ask'::text NOT NULL,
+    created_at timestamp with time zone DEFAULT now() NOT NULL,
+    CONSTRAINT intake_rules_auto_cap_check CHECK ((auto_cap = ANY (ARRAY['reader'::text, 'commenter'::text, 'editor'::text]))),
+    CONSTRAINT intake_rules_disposition_check CHECK ((disposition = ANY (ARRAY['ask'::text, 'auto_accept'::text, 'auto_decline'::text]))),
+    CONSTRAINT intake_rules_match_kind_check CHECK ((match_kind = 'issuer'::text)),
+    CONSTRAINT intake_rules_owner_disposition_check CHECK ((owner_disposition = ANY (ARRAY['ask'::text, 'auto_accept'::text, 'auto_decline'::text])))
+);
+
+--
+-- Name: intake_answer(public.intake_rules, text); Type: FUNCTION; Schema: app; Owner: -
+--
+
+CREATE FUNCTION app.intake_answer(p_rule public.intake_rules, p_level text) RETURNS text
+    LANGUAGE sql IMMUTABLE
+    SET search_path TO ''
+    AS $$
+  select case
+    when p_rule.id is null then 'ask'
+    when p_level = 'owner' then
+      case p_rule.owner_disposition when 'auto_accept' then 'accept' when 'auto_decline' then 'decline' else 'ask' end
+    when p_rule.disposition = 'auto_decline' then 'decline'
+    -- A trust rule accepts only up to the level it names.
+    when p_rule.disposition = 'auto_accept'
+         and app.level_rank(p_level) <= app.level_rank(coalesce(p_rule.auto_cap, 'reader')) then 'accept'
+    else 'ask' end
+$$;
+
+--
+-- Name: intake_rule(uuid, uuid); Type: FUNCTION; Schema: app; Owner: -
+--
+
+CREATE FUNCTION app.intake_rule(p_user uuid, p_issuer uuid) RETURNS public.intake_rules
+    LANGUAGE sql STABLE SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+  select r.* from public.intake_rules r
+   where r.user_id = p_user and r.match_kind = 'issuer'
+     and (r.match_issuer = p_issuer or r.match_issuer is null)
+   order by r.match_issuer is null
+   limit 1
+$$;
+
 --
 -- Name: is_approved(uuid); Type: FUNCTION; Schema: app; Owner: -
 --
@@ -571,10 +732,6 @@ CREATE FUNCTION app.list_limits(OUT max_entries integer, OUT max_text integer, O
   select 5000, 2000, 64
 $$;
 
-SET default_tablespace = '';
-
-SET default_table_access_method = heap;
-
 --
 -- Name: item_access; Type: TABLE; Schema: public; Owner: -
 --
@@ -589,6 +746,7 @@ CREATE TABLE public.item_access (
     renounced_at timestamp with time zone,
     item_type text NOT NULL,
     item_trashed boolean DEFAULT false NOT NULL,
+    bundle uuid,
     CONSTRAINT item_access_check CHECK (((renounced_at IS NULL) OR (level = 'owner'::text))),
     CONSTRAINT item_access_level_check CHECK ((level = ANY (ARRAY['owner'::text, 'editor'::text, 'commenter'::text, 'reader'::text]))),
     CONSTRAINT item_access_source_check CHECK ((source = ANY (ARRAY['share'::text, 'assignment'::text])))
@@ -655,6 +813,41 @@ CREATE FUNCTION app.my_level(p_item uuid) RETURNS text
 $$;
 
 --
+-- Name: access_offers; Type: TABLE; Schema: public; Owner: -
+--
+
+CREATE TABLE public.access_offers (
+    item_id uuid NOT NULL,
+    user_id uuid NOT NULL,
+    level text NOT NULL,
+    offered_by uuid,
+    created_at timestamp with time zone DEFAULT now() NOT NULL,
+    hidden boolean DEFAULT false NOT NULL,
+    bundle uuid,
+    CONSTRAINT access_offers_level_check CHECK ((level = ANY (ARRAY['owner'::text, 'editor'::text, 'commenter'::text, 'reader'::text])))
+);
+
+--
+-- Name: my_offer(uuid, uuid); Type: FUNCTION; Schema: app; Owner: -
+--
+
+CREATE FUNCTION app.my_offer(p_user uuid, p_item uuid) RETURNS public.access_offers
+    LANGUAGE plpgsql STABLE SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+declare
+  v_offer public.access_offers;
+begin
+  select * into v_offer from public.access_offers where item_id = p_item and user_id = p_user;
+  if not found or not app.offer_stands(v_offer) then
+    raise exception 'NO_OFFER: there is no open offer of this item for you (answered or withdrawn)'
+      using errcode = 'P0002';
+  end if;
+  return v_offer;
+end
+$$;
+
+--
 -- Name: new_item(uuid, text, text, text); Type: FUNCTION; Schema: app; Owner: -
 --
 
@@ -680,6 +873,17 @@ end
 $$;
 
 --
+-- Name: offer_stands(public.access_offers); Type: FUNCTION; Schema: app; Owner: -
+--
+
+CREATE FUNCTION app.offer_stands(p_offer public.access_offers) RETURNS boolean
+    LANGUAGE sql STABLE SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+  select p_offer.offered_by is not null and app.item_level(p_offer.item_id, p_offer.offered_by) = 'owner'
+$$;
+
+--
 -- Name: purge_item(uuid); Type: FUNCTION; Schema: app; Owner: -
 --
 
@@ -698,6 +902,18 @@ begin
   on conflict do nothing;
   delete from public.items where id = p_item;
 end
+$$;
+
+--
+-- Name: reachable(uuid, uuid); Type: FUNCTION; Schema: app; Owner: -
+--
+
+CREATE FUNCTION app.reachable(p_from uuid, p_to uuid) RETURNS boolean
+    LANGUAGE sql STABLE SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+  select app.is_approved(p_to)
+     and coalesce((select r.disposition <> 'auto_decline' from app.intake_rule(p_to, p_from) r where r.id is not null), true)
 $$;
 
 --
@@ -983,6 +1199,18 @@ CREATE FUNCTION app.section_of(p_type text) RETURNS text
     when p_type = 'folder' then 'file'
     when p_type like '%\_folder' then left(p_type, -7)
     else p_type end
+$$;
+
+--
+-- Name: shareable(text); Type: FUNCTION; Schema: app; Owner: -
+--
+
+CREATE FUNCTION app.shareable(p_type text) RETURNS boolean
+    LANGUAGE sql IMMUTABLE
+    SET search_path TO ''
+    AS $$
+  -- Tags are a user's own vocabulary.
+  select p_type <> 'tag'
 $$;
 
 --
@@ -1276,6 +1504,22 @@ end
 $$;
 
 --
+-- Name: trust_of(public.intake_rules); Type: FUNCTION; Schema: app; Owner: -
+--
+
+CREATE FUNCTION app.trust_of(p_rule public.intake_rules) RETURNS text
+    LANGUAGE sql IMMUTABLE
+    SET search_path TO ''
+    AS $$
+  select case
+    when p_rule.id is null then 'neutral'
+    when p_rule.disposition = 'auto_decline' then 'blocked'
+    when p_rule.disposition = 'auto_accept' and p_rule.owner_disposition = 'auto_accept' then 'owner'
+    when p_rule.disposition = 'auto_accept' then coalesce(p_rule.auto_cap, 'reader')
+    else 'neutral' end
+$$;
+
+--
 -- Name: type_of(uuid); Type: FUNCTION; Schema: app; Owner: -
 --
 
@@ -1324,6 +1568,50 @@ CREATE FUNCTION app.usage_of(p_user uuid) RETURNS TABLE(owned_items bigint, file
          (select count(*) from owned_files),
          (select coalesce(sum(bytes), 0)::bigint from owned_files),
          (select coalesce(sum(bytes / greatest(owners, 1)), 0)::bigint from owned_files)
+$$;
+
+--
+-- Name: accept_offer(uuid, text); Type: FUNCTION; Schema: public; Owner: -
+--
+
+CREATE FUNCTION public.accept_offer(p_scope uuid, p_level text) RETURNS void
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+declare
+  v_uid uuid := app.require_approved();
+  v_offer public.access_offers := app.my_offer(v_uid, p_scope);
+begin
+  if v_offer.level = 'owner' then
+    raise exception 'INVALID_ARGUMENT: this is an offer of co-ownership; accept it as such' using errcode = '22023';
+  end if;
+  if p_level is not null and p_level is distinct from v_offer.level then
+    raise exception 'OFFER_CHANGED: the offer is now for the % level; look at it again', v_offer.level
+      using errcode = '40001';
+  end if;
+  perform app.accept_bundle(v_uid, v_offer.bundle, p_scope, false);
+  perform app.touch(v_uid);
+end
+$$;
+
+--
+-- Name: accept_ownership(uuid); Type: FUNCTION; Schema: public; Owner: -
+--
+
+CREATE FUNCTION public.accept_ownership(p_scope uuid) RETURNS void
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+declare
+  v_uid uuid := app.require_approved();
+  v_offer public.access_offers := app.my_offer(v_uid, p_scope);
+begin
+  if v_offer.level <> 'owner' then
+    raise exception 'INVALID_ARGUMENT: this offer is not one of co-ownership' using errcode = '22023';
+  end if;
+  perform app.accept_bundle(v_uid, v_offer.bundle, p_scope, true);
+  perform app.touch(v_uid);
+end
 $$;
 
 --
@@ -1625,6 +1913,46 @@ end
 $$;
 
 --
+-- Name: decline_offer(uuid); Type: FUNCTION; Schema: public; Owner: -
+--
+
+CREATE FUNCTION public.decline_offer(p_scope uuid) RETURNS void
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+declare
+  v_uid uuid := app.require_approved();
+  v_offer public.access_offers := app.my_offer(v_uid, p_scope);
+begin
+  if v_offer.level = 'owner' then
+    raise exception 'INVALID_ARGUMENT: this is an offer of co-ownership; decline it as such' using errcode = '22023';
+  end if;
+  perform app.decline_bundle(v_uid, v_offer.bundle, p_scope, false);
+  perform app.touch(v_uid);
+end
+$$;
+
+--
+-- Name: decline_ownership(uuid); Type: FUNCTION; Schema: public; Owner: -
+--
+
+CREATE FUNCTION public.decline_ownership(p_scope uuid) RETURNS void
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+declare
+  v_uid uuid := app.require_approved();
+  v_offer public.access_offers := app.my_offer(v_uid, p_scope);
+begin
+  if v_offer.level <> 'owner' then
+    raise exception 'INVALID_ARGUMENT: this offer is not one of co-ownership' using errcode = '22023';
+  end if;
+  perform app.decline_bundle(v_uid, v_offer.bundle, p_scope, true);
+  perform app.touch(v_uid);
+end
+$$;
+
+--
 -- Name: disconnect_items(uuid, uuid); Type: FUNCTION; Schema: public; Owner: -
 --
 
@@ -1748,6 +2076,27 @@ end
 $$;
 
 --
+-- Name: get_offer_preview(uuid); Type: FUNCTION; Schema: public; Owner: -
+--
+
+CREATE FUNCTION public.get_offer_preview(p_item uuid) RETURNS TABLE(type text, title text, body text, created_at timestamp with time zone, level text, owner_id uuid, owner_name text)
+    LANGUAGE plpgsql STABLE SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+#variable_conflict use_column
+declare
+  v_uid uuid := app.require_approved();
+begin
+  return query
+  select i.type, i.title, i.body, i.created_at, o.level, o.offered_by, p.display_name
+    from public.access_offers o
+    join public.items i on i.id = o.item_id
+    left join public.profiles p on p.id = o.offered_by
+   where o.user_id = v_uid and o.item_id = p_item and app.offer_stands(o);
+end
+$$;
+
+--
 -- Name: grant_admin(text); Type: FUNCTION; Schema: public; Owner: -
 --
 
@@ -1771,6 +2120,33 @@ end
 $$;
 
 --
+-- Name: grantees_of(uuid); Type: FUNCTION; Schema: public; Owner: -
+--
+
+CREATE FUNCTION public.grantees_of(p_item uuid) RETURNS TABLE(user_id uuid, display_name text, level text, state text)
+    LANGUAGE plpgsql STABLE SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+#variable_conflict use_column
+declare
+  v_uid uuid := app.require_approved();
+begin
+  perform app.require_level(p_item, v_uid, 'owner');
+  return query
+  select x.user_id, p.display_name, x.level, x.state
+    from (select a.user_id, a.level, case when a.source = 'assignment' then 'assignee' else 'granted' end as state
+            from public.item_access a
+           where a.item_id = p_item and a.level <> 'owner'
+          union all
+          select o.user_id, o.level, 'pending'
+            from public.access_offers o
+           where o.item_id = p_item) x
+    join public.profiles p on p.id = x.user_id
+   order by x.state = 'pending', p.display_name, x.user_id;
+end
+$$;
+
+--
 -- Name: hide_apply(uuid[]); Type: FUNCTION; Schema: public; Owner: -
 --
 
@@ -1789,6 +2165,27 @@ begin
     on conflict (user_id, item_id) do nothing;
   end loop;
   perform app.touch(v_uid);
+end
+$$;
+
+--
+-- Name: hide_offer(uuid, uuid, boolean); Type: FUNCTION; Schema: public; Owner: -
+--
+
+CREATE FUNCTION public.hide_offer(p_owner uuid, p_scope uuid, p_hidden boolean DEFAULT true) RETURNS void
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+declare
+  v_uid uuid := app.require_approved();
+  v_offer public.access_offers := app.my_offer(v_uid, p_scope);
+begin
+  if v_offer.offered_by is distinct from p_owner then
+    raise exception 'NO_OFFER: there is no open offer of this item for you from that user' using errcode = 'P0002';
+  end if;
+  update public.access_offers o set hidden = coalesce(p_hidden, true)
+   where o.user_id = v_uid and o.offered_by = p_owner
+     and (o.item_id = p_scope or (v_offer.bundle is not null and o.bundle = v_offer.bundle));
 end
 $$;
 
@@ -1868,6 +2265,28 @@ begin
     from public.items i
     left join public.profiles p on p.id = i.created_by
    where i.id = any (p_ids) and app.item_level(i.id, v_uid) is not null;
+end
+$$;
+
+--
+-- Name: item_owners(uuid[]); Type: FUNCTION; Schema: public; Owner: -
+--
+
+CREATE FUNCTION public.item_owners(p_ids uuid[]) RETURNS TABLE(item_id uuid, user_id uuid, name text, is_me boolean)
+    LANGUAGE plpgsql STABLE SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+#variable_conflict use_column
+declare
+  v_uid uuid := app.require_approved();
+begin
+  return query
+  select a.item_id, a.user_id, p.display_name, a.user_id = v_uid
+    from public.item_access a
+    join public.profiles p on p.id = a.user_id
+   where a.item_id = any (p_ids) and a.level = 'owner' and a.renounced_at is null
+     and app.item_level(a.item_id, v_uid) is not null
+   order by a.item_id, a.user_id = v_uid desc, p.display_name, a.user_id;
 end
 $$;
 
@@ -2071,6 +2490,44 @@ end
 $$;
 
 --
+-- Name: list_my_users(); Type: FUNCTION; Schema: public; Owner: -
+--
+
+CREATE FUNCTION public.list_my_users() RETURNS TABLE(user_id uuid, display_name text, trust text, has_card boolean, reachable boolean)
+    LANGUAGE plpgsql STABLE SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+#variable_conflict use_column
+declare
+  v_uid uuid := app.require_approved();
+begin
+  return query
+  with known (id) as (
+    select c.other_id from public.user_connections c where c.user_id = v_uid
+    union
+    select r.match_issuer from public.intake_rules r where r.user_id = v_uid and r.match_issuer is not null
+    union
+    select d.linked_user_id from public.contact_details d
+      join public.item_access a on a.item_id = d.item_id and a.user_id = v_uid and a.renounced_at is null
+     where d.linked_user_id is not null
+    union
+    select b.user_id from public.item_access a
+      join public.item_access b on b.item_id = a.item_id and b.user_id <> a.user_id and b.renounced_at is null
+     where a.user_id = v_uid and a.renounced_at is null
+  )
+  select p.id, p.display_name, app.trust_of(app.intake_rule(v_uid, p.id)),
+         exists (select 1 from public.contact_details d
+                   join public.item_access a on a.item_id = d.item_id and a.user_id = v_uid and a.renounced_at is null
+                  where d.linked_user_id = p.id),
+         app.reachable(v_uid, p.id)
+    from known k
+    join public.profiles p on p.id = k.id
+   where p.id <> v_uid
+   order by lower(p.display_name) nulls last, p.id;
+end
+$$;
+
+--
 -- Name: list_tags(); Type: FUNCTION; Schema: public; Owner: -
 --
 
@@ -2161,6 +2618,28 @@ end
 $$;
 
 --
+-- Name: my_hidden_offers(); Type: FUNCTION; Schema: public; Owner: -
+--
+
+CREATE FUNCTION public.my_hidden_offers() RETURNS TABLE(item_id uuid, type text, title text, owner_id uuid, from_name text)
+    LANGUAGE plpgsql STABLE SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+#variable_conflict use_column
+declare
+  v_uid uuid := app.require_approved();
+begin
+  return query
+  select o.item_id, i.type, i.title, o.offered_by, p.display_name
+    from public.access_offers o
+    join public.items i on i.id = o.item_id
+    left join public.profiles p on p.id = o.offered_by
+   where o.user_id = v_uid and o.hidden and app.offer_stands(o)
+   order by o.created_at desc, o.item_id;
+end
+$$;
+
+--
 -- Name: my_levels(uuid[]); Type: FUNCTION; Schema: public; Owner: -
 --
 
@@ -2176,6 +2655,28 @@ begin
     from (select d.id, app.item_level(d.id, v_uid) as level
             from (select distinct unnest(p_ids) as id) d) x
    where x.level is not null;
+end
+$$;
+
+--
+-- Name: my_pending_offers(); Type: FUNCTION; Schema: public; Owner: -
+--
+
+CREATE FUNCTION public.my_pending_offers() RETURNS TABLE(item_id uuid, type text, title text, level text, hidden boolean, from_name text)
+    LANGUAGE plpgsql STABLE SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+#variable_conflict use_column
+declare
+  v_uid uuid := app.require_approved();
+begin
+  return query
+  select o.item_id, i.type, i.title, o.level, o.hidden, p.display_name
+    from public.access_offers o
+    join public.items i on i.id = o.item_id
+    left join public.profiles p on p.id = o.offered_by
+   where o.user_id = v_uid and app.offer_stands(o)
+   order by o.created_at desc, o.item_id;
 end
 $$;
 
@@ -2202,6 +2703,26 @@ CREATE FUNCTION public.my_usage_stats() RETURNS TABLE(owned_items bigint, file_c
     SET search_path TO ''
     AS $$
   select * from app.usage_of(app.require_approved())
+$$;
+
+--
+-- Name: my_user_relation(uuid); Type: FUNCTION; Schema: public; Owner: -
+--
+
+CREATE FUNCTION public.my_user_relation(p_user uuid) RETURNS TABLE(pinned boolean, trust text, reachable boolean)
+    LANGUAGE plpgsql STABLE SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+#variable_conflict use_column
+declare
+  v_uid uuid := app.require_approved();
+begin
+  return query
+  select exists (select 1 from public.user_connections c where c.user_id = v_uid and c.other_id = p_user),
+         app.trust_of(app.intake_rule(v_uid, p_user)),
+         app.reachable(v_uid, p_user)
+   where exists (select 1 from public.profiles where id = p_user);
+end
 $$;
 
 --
@@ -2282,6 +2803,24 @@ end
 $$;
 
 --
+-- Name: reevaluate_offers_from(uuid); Type: FUNCTION; Schema: public; Owner: -
+--
+
+CREATE FUNCTION public.reevaluate_offers_from(p_owner uuid) RETURNS integer
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+declare
+  v_uid uuid := app.require_approved();
+  v_n integer;
+begin
+  v_n := app.apply_intake(v_uid, p_owner, null);
+  perform app.touch(v_uid);
+  return v_n;
+end
+$$;
+
+--
 -- Name: remove_belongs_to(uuid, uuid); Type: FUNCTION; Schema: public; Owner: -
 --
 
@@ -2304,6 +2843,22 @@ end
 $$;
 
 --
+-- Name: remove_connection(uuid); Type: FUNCTION; Schema: public; Owner: -
+--
+
+CREATE FUNCTION public.remove_connection(p_other uuid) RETURNS void
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+declare
+  v_uid uuid := app.require_approved();
+begin
+  delete from public.user_connections where user_id = v_uid and other_id = p_other;
+  perform app.touch(v_uid);
+end
+$$;
+
+--
 -- Name: remove_inbound_address(text); Type: FUNCTION; Schema: public; Owner: -
 --
 
@@ -2319,6 +2874,23 @@ begin
   if not found then
     raise exception 'NOT_FOUND: no such address in your list' using errcode = 'P0002';
   end if;
+  perform app.touch(v_uid);
+end
+$$;
+
+--
+-- Name: remove_intake_rule(text, uuid); Type: FUNCTION; Schema: public; Owner: -
+--
+
+CREATE FUNCTION public.remove_intake_rule(p_match_kind text, p_match_issuer uuid) RETURNS void
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+declare
+  v_uid uuid := app.require_approved();
+begin
+  delete from public.intake_rules
+   where user_id = v_uid and match_kind = p_match_kind and match_issuer is not distinct from p_match_issuer;
   perform app.touch(v_uid);
 end
 $$;
@@ -2390,6 +2962,51 @@ begin
       from public.file_variants v
      where v.id = any (coalesce(p_variants, '{}'))
        and app.item_level(v.item_id, v_uid) is not null;
+end
+$$;
+
+--
+-- Name: revoke_access(uuid, uuid); Type: FUNCTION; Schema: public; Owner: -
+--
+
+CREATE FUNCTION public.revoke_access(p_target uuid, p_scope uuid) RETURNS void
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+declare
+  v_uid uuid := app.require_approved();
+  v_bundles uuid[];
+  v_n integer;
+  v_m integer;
+begin
+  perform app.require_level(p_scope, v_uid, 'owner');
+  if exists (select 1 from public.item_access
+              where item_id = p_scope and user_id = p_target and level = 'owner') then
+    raise exception 'FORBIDDEN: co-ownership cannot be taken back; only the co-owner can give it up'
+      using errcode = '42501';
+  end if;
+  select array_agg(distinct b) into v_bundles
+    from (select a.bundle as b from public.item_access a
+           where a.item_id = p_scope and a.user_id = p_target and a.bundle is not null
+          union all
+          select o.bundle from public.access_offers o
+           where o.item_id = p_scope and o.user_id = p_target and o.bundle is not null) s;
+
+  delete from public.item_access a
+   where a.user_id = p_target and a.level <> 'owner' and a.source = 'share'
+     and (a.item_id = p_scope or a.bundle = any (coalesce(v_bundles, '{}')))
+     and app.item_level(a.item_id, v_uid) = 'owner';
+  get diagnostics v_n = row_count;
+  delete from public.access_offers o
+   where o.user_id = p_target
+     and (o.item_id = p_scope or o.bundle = any (coalesce(v_bundles, '{}')))
+     and app.item_level(o.item_id, v_uid) = 'owner';
+  get diagnostics v_m = row_count;
+  if v_n + v_m = 0 then
+    raise exception 'NOT_FOUND: this user has no access here that you can revoke' using errcode = 'P0002';
+  end if;
+  perform app.log(p_scope, v_uid, 'access.revoked', jsonb_build_object('from', p_target));
+  perform app.touch(v_uid);
 end
 $$;
 
@@ -2488,6 +3105,38 @@ end
 $_$;
 
 --
+-- Name: search_users(text, integer, boolean); Type: FUNCTION; Schema: public; Owner: -
+--
+
+CREATE FUNCTION public.search_users(p_query text, p_limit integer DEFAULT 20, p_exclude_carded boolean DEFAULT false) RETURNS TABLE(user_id uuid, display_name text)
+    LANGUAGE plpgsql STABLE SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+#variable_conflict use_column
+declare
+  v_uid uuid := app.require_approved();
+  v_q text := btrim(coalesce(p_query, ''));
+begin
+  if v_q = '' then
+    return;
+  end if;
+  -- A leading @ is how handles are written.
+  v_q := ltrim(v_q, '@');
+  return query
+  select p.id, p.display_name
+    from public.profiles p
+   where p.approved and p.id <> v_uid and p.display_name is not null
+     and strpos(lower(p.display_name), lower(v_q)) > 0
+     and not (coalesce(p_exclude_carded, false) and exists (
+           select 1 from public.contact_details d
+             join public.item_access a on a.item_id = d.item_id and a.user_id = v_uid and a.renounced_at is null
+            where d.linked_user_id = p.id))
+   order by strpos(lower(p.display_name), lower(v_q)), lower(p.display_name), p.id
+   limit least(greatest(coalesce(p_limit, 20), 1), 50);
+end
+$$;
+
+--
 -- Name: section_counts_for_host(uuid); Type: FUNCTION; Schema: public; Owner: -
 --
 
@@ -2510,6 +3159,32 @@ begin
    where not exists (select 1 from public.hidden_items h where h.user_id = v_uid and h.item_id = i.id)
    group by i.type
    order by i.type;
+end
+$$;
+
+--
+-- Name: set_connection(uuid, integer); Type: FUNCTION; Schema: public; Owner: -
+--
+
+CREATE FUNCTION public.set_connection(p_other uuid, p_tier integer DEFAULT 1) RETURNS void
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+declare
+  v_uid uuid := app.require_approved();
+begin
+  if p_other is null or not exists (select 1 from public.profiles where id = p_other) then
+    raise exception 'NOT_FOUND: no such user' using errcode = 'P0002';
+  end if;
+  if p_other = v_uid then
+    raise exception 'INVALID_ARGUMENT: you cannot connect to yourself' using errcode = '22023';
+  end if;
+  if p_tier is null or p_tier not between 1 and 3 then
+    raise exception 'INVALID_ARGUMENT: the tier must be 1, 2 or 3' using errcode = '22023';
+  end if;
+  insert into public.user_connections (user_id, other_id, tier) values (v_uid, p_other, p_tier)
+  on conflict (user_id, other_id) do update set tier = excluded.tier;
+  perform app.touch(v_uid);
 end
 $$;
 
@@ -2540,6 +3215,47 @@ begin
   if not found then
     raise exception 'NOT_FOUND: no profile for this account' using errcode = 'P0002';
   end if;
+end
+$$;
+
+--
+-- Name: set_intake_rule(text, text, text, text, uuid); Type: FUNCTION; Schema: public; Owner: -
+--
+
+CREATE FUNCTION public.set_intake_rule(p_match_kind text, p_disposition text, p_auto_cap text DEFAULT NULL::text, p_owner_disposition text DEFAULT 'ask'::text, p_match_issuer uuid DEFAULT NULL::uuid) RETURNS void
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+declare
+  v_uid uuid := app.require_approved();
+begin
+  if p_match_kind is distinct from 'issuer' then
+    raise exception 'INVALID_ARGUMENT: rules match by issuer only' using errcode = '22023';
+  end if;
+  if p_match_issuer is null or not exists (select 1 from public.profiles where id = p_match_issuer) then
+    raise exception 'NOT_FOUND: no such user' using errcode = 'P0002';
+  end if;
+  if p_match_issuer = v_uid then
+    raise exception 'INVALID_ARGUMENT: a rule cannot name yourself' using errcode = '22023';
+  end if;
+  if p_disposition is null or p_disposition not in ('ask', 'auto_accept', 'auto_decline')
+     or coalesce(p_owner_disposition, 'ask') not in ('ask', 'auto_accept', 'auto_decline') then
+    raise exception 'INVALID_ARGUMENT: a disposition is ask, auto_accept or auto_decline' using errcode = '22023';
+  end if;
+  if p_auto_cap is not null and p_auto_cap not in ('reader', 'commenter', 'editor') then
+    raise exception 'INVALID_LEVEL: a rule accepts up to reader, commenter or editor, not "%"', left(p_auto_cap, 40)
+      using errcode = '22023';
+  end if;
+  if p_disposition = 'auto_accept' and p_auto_cap is null then
+    raise exception 'INVALID_ARGUMENT: say up to which level offers are accepted' using errcode = '22023';
+  end if;
+  insert into public.intake_rules (user_id, match_kind, match_issuer, disposition, auto_cap, owner_disposition)
+  values (v_uid, 'issuer', p_match_issuer, p_disposition,
+          case when p_disposition = 'auto_accept' then p_auto_cap end, coalesce(p_owner_disposition, 'ask'))
+  on conflict (user_id, match_kind, coalesce(match_issuer, '00000000-0000-0000-0000-000000000000'::uuid))
+  do update set disposition = excluded.disposition, auto_cap = excluded.auto_cap,
+                owner_disposition = excluded.owner_disposition, created_at = now();
+  perform app.touch(v_uid);
 end
 $$;
 
@@ -2627,6 +3343,165 @@ begin
     raise exception 'FORBIDDEN: an administrator''s approval cannot be changed' using errcode = '42501';
   end if;
   update public.profiles set approved = p_approved where id = p_user;
+end
+$$;
+
+--
+-- Name: share_apply(uuid, text, uuid[]); Type: FUNCTION; Schema: public; Owner: -
+--
+
+CREATE FUNCTION public.share_apply(p_target uuid, p_level text, p_items uuid[]) RETURNS TABLE(item_id uuid, ok boolean, err text)
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+#variable_conflict use_column
+declare
+  v_uid uuid := app.require_approved();
+  v_bundle uuid := gen_random_uuid();
+  v_failed boolean;
+  v_ids uuid[];
+  v_errs text[];
+begin
+  perform app.check_level(p_level);
+  if p_target is null or not exists (select 1 from public.profiles where id = p_target) then
+    raise exception 'NOT_FOUND: no such user' using errcode = 'P0002';
+  end if;
+  if p_target = v_uid then
+    raise exception 'INVALID_ARGUMENT: you cannot share with yourself' using errcode = '22023';
+  end if;
+  if not app.is_approved(p_target) then
+    raise exception 'UNREACHABLE: this user cannot receive offers yet' using errcode = '42501';
+  end if;
+  if app.intake_answer(app.intake_rule(p_target, v_uid), p_level) = 'decline' then
+    raise exception 'UNREACHABLE: this user does not take offers from you' using errcode = '42501';
+  end if;
+  if p_items is null or cardinality(p_items) = 0 then
+    raise exception 'INVALID_ARGUMENT: choose at least one item to share' using errcode = '22023';
+  end if;
+
+  select array_agg(x.id order by x.id),
+         array_agg(case when i.id is null or l.level is null then 'NOT_FOUND: no such item'
+                        when l.level <> 'owner' then 'NOT_OWNER: only an owner can share this item'
+                        when not app.shareable(i.type) then
+                          'NOT_SHAREABLE: items of type ' || i.type || ' cannot be shared' end
+                   order by x.id)
+    into v_ids, v_errs
+    from (select distinct u as id from unnest(p_items) u where u is not null) x
+    left join public.items i on i.id = x.id
+    cross join lateral (select app.item_level(x.id, v_uid) as level) l;
+  if v_ids is null then
+    raise exception 'INVALID_ARGUMENT: choose at least one item to share' using errcode = '22023';
+  end if;
+  v_failed := exists (select 1 from unnest(v_errs) e where e is not null);
+
+  if not v_failed then
+    -- Items the recipient already holds at that level or above need no offer.
+    insert into public.access_offers as o (item_id, user_id, level, offered_by, bundle)
+    select c.id, p_target, p_level, v_uid, v_bundle
+      from unnest(v_ids) c (id)
+     where app.level_rank(coalesce((select a.level from public.item_access a
+                                     where a.item_id = c.id and a.user_id = p_target
+                                       and a.renounced_at is null), 'none')) < app.level_rank(p_level)
+    on conflict (item_id, user_id) do update
+      set level = excluded.level, offered_by = excluded.offered_by, bundle = excluded.bundle,
+          created_at = now(), hidden = false;
+    perform app.log(c.id, v_uid, 'access.offered', jsonb_build_object('to', p_target, 'level', p_level))
+       from unnest(v_ids) c (id);
+    perform app.apply_intake(p_target, v_uid, v_bundle);
+    perform app.touch(v_uid);
+  end if;
+
+  return query
+  select c.id, not v_failed, case when c.err is not null then c.err when v_failed then 'ROLLED_BACK' end
+    from unnest(v_ids, v_errs) c (id, err);
+end
+$$;
+
+--
+-- Name: share_candidates(text); Type: FUNCTION; Schema: public; Owner: -
+--
+
+CREATE FUNCTION public.share_candidates(p_type text) RETURNS TABLE(id uuid, item_type text, title text, shareable boolean, reason text)
+    LANGUAGE plpgsql STABLE SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+#variable_conflict use_column
+declare
+  v_uid uuid := app.require_approved();
+begin
+  return query
+  select i.id, i.type, i.title, app.shareable(i.type), case when not app.shareable(i.type) then 'type' end
+    from public.item_access a
+    join public.items i on i.id = a.item_id
+   where a.user_id = v_uid and a.level = 'owner' and a.renounced_at is null
+     and i.trashed_at is null and app.section_of(i.type) = p_type
+   order by i.created_at, i.id;
+end
+$$;
+
+--
+-- Name: share_existing_access(uuid, uuid[]); Type: FUNCTION; Schema: public; Owner: -
+--
+
+CREATE FUNCTION public.share_existing_access(p_target uuid, p_items uuid[]) RETURNS TABLE(item_id uuid, level text, state text)
+    LANGUAGE plpgsql STABLE SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+#variable_conflict use_column
+declare
+  v_uid uuid := app.require_approved();
+begin
+  return query
+  select distinct on (x.item_id) x.item_id, x.level, x.state
+    from (select a.item_id, a.level,
+                 case when a.level = 'owner' then 'owner' when a.source = 'assignment' then 'assignee'
+                      else 'granted' end as state, 0 as pref
+            from public.item_access a
+           where a.user_id = p_target and a.item_id = any (p_items) and a.renounced_at is null
+          union all
+          select o.item_id, o.level, 'pending', 1
+            from public.access_offers o
+           where o.user_id = p_target and o.item_id = any (p_items)) x
+   where app.item_level(x.item_id, v_uid) = 'owner'
+   order by x.item_id, app.level_rank(x.level) desc, x.pref;
+end
+$$;
+
+--
+-- Name: share_preview(uuid); Type: FUNCTION; Schema: public; Owner: -
+--
+
+CREATE FUNCTION public.share_preview(p_item uuid) RETURNS TABLE(id uuid, item_type text, title text, shareable boolean, reason text)
+    LANGUAGE plpgsql STABLE SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+#variable_conflict use_column
+declare
+  v_uid uuid := app.require_approved();
+begin
+  perform app.require_level(p_item, v_uid, 'owner');
+  return query
+  with recursive held (id) as (
+    select p_item
+    union
+    select r.from_id from held h
+      join public.relations r on r.to_id = h.id and r.kind in ('belongs_to', 'embedded_in', 'attached_to')
+  ),
+  bundle (id) as (
+    select h.id from held h
+    union
+    select r.to_id from public.relations r where r.from_id = p_item
+    union
+    select r.from_id from public.relations r where r.to_id = p_item
+  )
+  select i.id, i.type, i.title,
+         app.shareable(i.type) and l.level = 'owner',
+         case when not app.shareable(i.type) then 'type' when l.level <> 'owner' then 'not_owner' end
+    from bundle b
+    join public.items i on i.id = b.id
+    cross join lateral (select app.item_level(i.id, v_uid) as level) l
+   where l.level is not null
+   order by i.id = p_item desc, i.created_at, i.id;
 end
 $$;
 
@@ -2730,20 +3605,6 @@ CREATE TABLE app.storage_purge (
     bucket text NOT NULL,
     path text NOT NULL,
     queued_at timestamp with time zone DEFAULT now() NOT NULL
-);
-
---
--- Name: access_offers; Type: TABLE; Schema: public; Owner: -
---
-
-CREATE TABLE public.access_offers (
-    item_id uuid NOT NULL,
-    user_id uuid NOT NULL,
-    level text NOT NULL,
-    offered_by uuid,
-    created_at timestamp with time zone DEFAULT now() NOT NULL,
-    hidden boolean DEFAULT false NOT NULL,
-    CONSTRAINT access_offers_level_check CHECK ((level = ANY (ARRAY['owner'::text, 'editor'::text, 'commenter'::text, 'reader'::text])))
 );
 
 --
@@ -2916,25 +3777,6 @@ CREATE TABLE public.hidden_items (
     user_id uuid NOT NULL,
     item_id uuid NOT NULL,
     hidden_at timestamp with time zone DEFAULT now() NOT NULL
-);
-
---
--- Name: intake_rules; Type: TABLE; Schema: public; Owner: -
---
-
-CREATE TABLE public.intake_rules (
-    id uuid DEFAULT gen_random_uuid() NOT NULL,
-    user_id uuid NOT NULL,
-    match_kind text NOT NULL,
-    match_issuer uuid,
-    disposition text NOT NULL,
-    auto_cap text,
-    owner_disposition text DEFAULT 'ask'::text NOT NULL,
-    created_at timestamp with time zone DEFAULT now() NOT NULL,
-    CONSTRAINT intake_rules_auto_cap_check CHECK ((auto_cap = ANY (ARRAY['reader'::text, 'commenter'::text, 'editor'::text]))),
-    CONSTRAINT intake_rules_disposition_check CHECK ((disposition = ANY (ARRAY['ask'::text, 'auto_accept'::text, 'auto_decline'::text]))),
-    CONSTRAINT intake_rules_match_kind_check CHECK ((match_kind = 'issuer'::text)),
-    CONSTRAINT intake_rules_owner_disposition_check CHECK ((owner_disposition = ANY (ARRAY['ask'::text, 'auto_accept'::text, 'auto_decline'::text])))
 );
 
 --
@@ -3447,6 +4289,12 @@ CREATE INDEX search_docs_title_key ON app.search_docs USING btree (title_key tex
 CREATE INDEX search_docs_title_trgm ON app.search_docs USING gin (title_key extensions.gin_trgm_ops);
 
 --
+-- Name: access_offers_bundle; Type: INDEX; Schema: public; Owner: -
+--
+
+CREATE INDEX access_offers_bundle ON public.access_offers USING btree (bundle) WHERE (bundle IS NOT NULL);
+
+--
 -- Name: access_offers_user; Type: INDEX; Schema: public; Owner: -
 --
 
@@ -3505,6 +4353,12 @@ CREATE INDEX file_variants_storage_path ON public.file_variants USING btree (sto
 --
 
 CREATE UNIQUE INDEX intake_rules_one ON public.intake_rules USING btree (user_id, match_kind, COALESCE(match_issuer, '00000000-0000-0000-0000-000000000000'::uuid));
+
+--
+-- Name: item_access_bundle; Type: INDEX; Schema: public; Owner: -
+--
+
+CREATE INDEX item_access_bundle ON public.item_access USING btree (user_id, bundle) WHERE (bundle IS NOT NULL);
 
 --
 -- Name: item_access_type_user; Type: INDEX; Schema: public; Owner: -
@@ -4382,6 +5236,18 @@ GRANT USAGE ON SCHEMA public TO authenticated;
 GRANT USAGE ON SCHEMA public TO service_role;
 
 --
+-- Name: FUNCTION accept_bundle(p_user uuid, p_bundle uuid, p_item uuid, p_owner_level boolean); Type: ACL; Schema: app; Owner: -
+--
+
+REVOKE ALL ON FUNCTION app.accept_bundle(p_user uuid, p_bundle uuid, p_item uuid, p_owner_level boolean) FROM PUBLIC;
+
+--
+-- Name: FUNCTION apply_intake(p_user uuid, p_issuer uuid, p_bundle uuid); Type: ACL; Schema: app; Owner: -
+--
+
+REVOKE ALL ON FUNCTION app.apply_intake(p_user uuid, p_issuer uuid, p_bundle uuid) FROM PUBLIC;
+
+--
 -- Name: FUNCTION backfill_type_rows(); Type: ACL; Schema: app; Owner: -
 --
 
@@ -4398,6 +5264,12 @@ REVOKE ALL ON FUNCTION app.can_see(p_item uuid, p_user uuid) FROM PUBLIC;
 --
 
 REVOKE ALL ON FUNCTION app.check_body(p_body text) FROM PUBLIC;
+
+--
+-- Name: FUNCTION check_level(p_level text); Type: ACL; Schema: app; Owner: -
+--
+
+REVOKE ALL ON FUNCTION app.check_level(p_level text) FROM PUBLIC;
 
 --
 -- Name: FUNCTION check_list_rows(p_rows jsonb); Type: ACL; Schema: app; Owner: -
@@ -4422,6 +5294,12 @@ REVOKE ALL ON FUNCTION app.clean_display_name(p_name text) FROM PUBLIC;
 --
 
 REVOKE ALL ON FUNCTION app.clean_email(p_email text) FROM PUBLIC;
+
+--
+-- Name: FUNCTION decline_bundle(p_user uuid, p_bundle uuid, p_item uuid, p_owner_level boolean); Type: ACL; Schema: app; Owner: -
+--
+
+REVOKE ALL ON FUNCTION app.decline_bundle(p_user uuid, p_bundle uuid, p_item uuid, p_owner_level boolean) FROM PUBLIC;
 
 --
 -- Name: FUNCTION drop_trash_row(p_scope uuid, p_user uuid); Type: ACL; Schema: app; Owner: -
@@ -4488,6 +5366,26 @@ REVOKE ALL ON FUNCTION app.html_text(p_html text) FROM PUBLIC;
 --
 
 REVOKE ALL ON FUNCTION app.important_items(p_user uuid) FROM PUBLIC;
+
+--
+-- Name: TABLE intake_rules; Type: ACL; Schema: public; Owner: -
+--
+
+GRANT SELECT ON TABLE public.intake_rules TO anon;
+GRANT SELECT ON TABLE public.intake_rules TO authenticated;
+GRANT ALL ON TABLE public.intake_rules TO service_role;
+
+--
+-- Name: FUNCTION intake_answer(p_rule public.intake_rules, p_level text); Type: ACL; Schema: app; Owner: -
+--
+
+REVOKE ALL ON FUNCTION app.intake_answer(p_rule public.intake_rules, p_level text) FROM PUBLIC;
+
+--
+-- Name: FUNCTION intake_rule(p_user uuid, p_issuer uuid); Type: ACL; Schema: app; Owner: -
+--
+
+REVOKE ALL ON FUNCTION app.intake_rule(p_user uuid, p_issuer uuid) FROM PUBLIC;
 
 --
 -- Name: FUNCTION is_approved(p_user uuid); Type: ACL; Schema: app; Owner: -
@@ -4582,16 +5480,42 @@ GRANT ALL ON FUNCTION app.my_level(p_item uuid) TO authenticated;
 GRANT ALL ON FUNCTION app.my_level(p_item uuid) TO service_role;
 
 --
+-- Name: TABLE access_offers; Type: ACL; Schema: public; Owner: -
+--
+
+GRANT SELECT ON TABLE public.access_offers TO anon;
+GRANT SELECT ON TABLE public.access_offers TO authenticated;
+GRANT ALL ON TABLE public.access_offers TO service_role;
+
+--
+-- Name: FUNCTION my_offer(p_user uuid, p_item uuid); Type: ACL; Schema: app; Owner: -
+--
+
+REVOKE ALL ON FUNCTION app.my_offer(p_user uuid, p_item uuid) FROM PUBLIC;
+
+--
 -- Name: FUNCTION new_item(p_user uuid, p_type text, p_title text, p_body text); Type: ACL; Schema: app; Owner: -
 --
 
 REVOKE ALL ON FUNCTION app.new_item(p_user uuid, p_type text, p_title text, p_body text) FROM PUBLIC;
 
 --
+-- Name: FUNCTION offer_stands(p_offer public.access_offers); Type: ACL; Schema: app; Owner: -
+--
+
+REVOKE ALL ON FUNCTION app.offer_stands(p_offer public.access_offers) FROM PUBLIC;
+
+--
 -- Name: FUNCTION purge_item(p_item uuid); Type: ACL; Schema: app; Owner: -
 --
 
 REVOKE ALL ON FUNCTION app.purge_item(p_item uuid) FROM PUBLIC;
+
+--
+-- Name: FUNCTION reachable(p_from uuid, p_to uuid); Type: ACL; Schema: app; Owner: -
+--
+
+REVOKE ALL ON FUNCTION app.reachable(p_from uuid, p_to uuid) FROM PUBLIC;
 
 --
 -- Name: FUNCTION repair_list_rows(p_rows jsonb); Type: ACL; Schema: app; Owner: -
@@ -4678,6 +5602,12 @@ REVOKE ALL ON FUNCTION app.search_vector(p_text text) FROM PUBLIC;
 REVOKE ALL ON FUNCTION app.section_of(p_type text) FROM PUBLIC;
 
 --
+-- Name: FUNCTION shareable(p_type text); Type: ACL; Schema: app; Owner: -
+--
+
+REVOKE ALL ON FUNCTION app.shareable(p_type text) FROM PUBLIC;
+
+--
 -- Name: FUNCTION storage_path_is_mine(p_name text); Type: ACL; Schema: app; Owner: -
 --
 
@@ -4738,6 +5668,12 @@ REVOKE ALL ON FUNCTION app.tree_caller(p_host uuid) FROM PUBLIC;
 REVOKE ALL ON FUNCTION app.tree_rows(p_user uuid, p_types text[], p_nest text[], p_host uuid, p_show_all boolean) FROM PUBLIC;
 
 --
+-- Name: FUNCTION trust_of(p_rule public.intake_rules); Type: ACL; Schema: app; Owner: -
+--
+
+REVOKE ALL ON FUNCTION app.trust_of(p_rule public.intake_rules) FROM PUBLIC;
+
+--
 -- Name: FUNCTION type_of(p_item uuid); Type: ACL; Schema: app; Owner: -
 --
 
@@ -4754,6 +5690,22 @@ REVOKE ALL ON FUNCTION app.untitled_text(p_user uuid) FROM PUBLIC;
 --
 
 REVOKE ALL ON FUNCTION app.usage_of(p_user uuid) FROM PUBLIC;
+
+--
+-- Name: FUNCTION accept_offer(p_scope uuid, p_level text); Type: ACL; Schema: public; Owner: -
+--
+
+REVOKE ALL ON FUNCTION public.accept_offer(p_scope uuid, p_level text) FROM PUBLIC;
+GRANT ALL ON FUNCTION public.accept_offer(p_scope uuid, p_level text) TO authenticated;
+GRANT ALL ON FUNCTION public.accept_offer(p_scope uuid, p_level text) TO service_role;
+
+--
+-- Name: FUNCTION accept_ownership(p_scope uuid); Type: ACL; Schema: public; Owner: -
+--
+
+REVOKE ALL ON FUNCTION public.accept_ownership(p_scope uuid) FROM PUBLIC;
+GRANT ALL ON FUNCTION public.accept_ownership(p_scope uuid) TO authenticated;
+GRANT ALL ON FUNCTION public.accept_ownership(p_scope uuid) TO service_role;
 
 --
 -- Name: FUNCTION activity_feed(p_limit integer); Type: ACL; Schema: public; Owner: -
@@ -4828,6 +5780,22 @@ GRANT ALL ON FUNCTION public.create_item(p_type text, p_title text, p_body text)
 GRANT ALL ON FUNCTION public.create_item(p_type text, p_title text, p_body text) TO service_role;
 
 --
+-- Name: FUNCTION decline_offer(p_scope uuid); Type: ACL; Schema: public; Owner: -
+--
+
+REVOKE ALL ON FUNCTION public.decline_offer(p_scope uuid) FROM PUBLIC;
+GRANT ALL ON FUNCTION public.decline_offer(p_scope uuid) TO authenticated;
+GRANT ALL ON FUNCTION public.decline_offer(p_scope uuid) TO service_role;
+
+--
+-- Name: FUNCTION decline_ownership(p_scope uuid); Type: ACL; Schema: public; Owner: -
+--
+
+REVOKE ALL ON FUNCTION public.decline_ownership(p_scope uuid) FROM PUBLIC;
+GRANT ALL ON FUNCTION public.decline_ownership(p_scope uuid) TO authenticated;
+GRANT ALL ON FUNCTION public.decline_ownership(p_scope uuid) TO service_role;
+
+--
 -- Name: FUNCTION disconnect_items(p_a uuid, p_b uuid); Type: ACL; Schema: public; Owner: -
 --
 
@@ -4877,11 +5845,27 @@ GRANT ALL ON FUNCTION public.get_list(p_id uuid) TO authenticated;
 GRANT ALL ON FUNCTION public.get_list(p_id uuid) TO service_role;
 
 --
+-- Name: FUNCTION get_offer_preview(p_item uuid); Type: ACL; Schema: public; Owner: -
+--
+
+REVOKE ALL ON FUNCTION public.get_offer_preview(p_item uuid) FROM PUBLIC;
+GRANT ALL ON FUNCTION public.get_offer_preview(p_item uuid) TO authenticated;
+GRANT ALL ON FUNCTION public.get_offer_preview(p_item uuid) TO service_role;
+
+--
 -- Name: FUNCTION grant_admin(p_email text); Type: ACL; Schema: public; Owner: -
 --
 
 REVOKE ALL ON FUNCTION public.grant_admin(p_email text) FROM PUBLIC;
 GRANT ALL ON FUNCTION public.grant_admin(p_email text) TO service_role;
+
+--
+-- Name: FUNCTION grantees_of(p_item uuid); Type: ACL; Schema: public; Owner: -
+--
+
+REVOKE ALL ON FUNCTION public.grantees_of(p_item uuid) FROM PUBLIC;
+GRANT ALL ON FUNCTION public.grantees_of(p_item uuid) TO authenticated;
+GRANT ALL ON FUNCTION public.grantees_of(p_item uuid) TO service_role;
 
 --
 -- Name: FUNCTION hide_apply(p_ids uuid[]); Type: ACL; Schema: public; Owner: -
@@ -4890,6 +5874,14 @@ GRANT ALL ON FUNCTION public.grant_admin(p_email text) TO service_role;
 REVOKE ALL ON FUNCTION public.hide_apply(p_ids uuid[]) FROM PUBLIC;
 GRANT ALL ON FUNCTION public.hide_apply(p_ids uuid[]) TO authenticated;
 GRANT ALL ON FUNCTION public.hide_apply(p_ids uuid[]) TO service_role;
+
+--
+-- Name: FUNCTION hide_offer(p_owner uuid, p_scope uuid, p_hidden boolean); Type: ACL; Schema: public; Owner: -
+--
+
+REVOKE ALL ON FUNCTION public.hide_offer(p_owner uuid, p_scope uuid, p_hidden boolean) FROM PUBLIC;
+GRANT ALL ON FUNCTION public.hide_offer(p_owner uuid, p_scope uuid, p_hidden boolean) TO authenticated;
+GRANT ALL ON FUNCTION public.hide_offer(p_owner uuid, p_scope uuid, p_hidden boolean) TO service_role;
 
 --
 -- Name: FUNCTION hide_preview(p_item uuid); Type: ACL; Schema: public; Owner: -
@@ -4914,6 +5906,14 @@ GRANT ALL ON FUNCTION public.important_items() TO service_role;
 REVOKE ALL ON FUNCTION public.item_creators(p_ids uuid[]) FROM PUBLIC;
 GRANT ALL ON FUNCTION public.item_creators(p_ids uuid[]) TO authenticated;
 GRANT ALL ON FUNCTION public.item_creators(p_ids uuid[]) TO service_role;
+
+--
+-- Name: FUNCTION item_owners(p_ids uuid[]); Type: ACL; Schema: public; Owner: -
+--
+
+REVOKE ALL ON FUNCTION public.item_owners(p_ids uuid[]) FROM PUBLIC;
+GRANT ALL ON FUNCTION public.item_owners(p_ids uuid[]) TO authenticated;
+GRANT ALL ON FUNCTION public.item_owners(p_ids uuid[]) TO service_role;
 
 --
 -- Name: FUNCTION list_my_chats_tree(p_host uuid, p_show_all boolean); Type: ACL; Schema: public; Owner: -
@@ -5028,6 +6028,14 @@ GRANT ALL ON FUNCTION public.list_my_updated_at(p_ids uuid[]) TO authenticated;
 GRANT ALL ON FUNCTION public.list_my_updated_at(p_ids uuid[]) TO service_role;
 
 --
+-- Name: FUNCTION list_my_users(); Type: ACL; Schema: public; Owner: -
+--
+
+REVOKE ALL ON FUNCTION public.list_my_users() FROM PUBLIC;
+GRANT ALL ON FUNCTION public.list_my_users() TO authenticated;
+GRANT ALL ON FUNCTION public.list_my_users() TO service_role;
+
+--
 -- Name: FUNCTION list_tags(); Type: ACL; Schema: public; Owner: -
 --
 
@@ -5060,12 +6068,28 @@ GRANT ALL ON FUNCTION public.mentions_of(p_item uuid) TO authenticated;
 GRANT ALL ON FUNCTION public.mentions_of(p_item uuid) TO service_role;
 
 --
+-- Name: FUNCTION my_hidden_offers(); Type: ACL; Schema: public; Owner: -
+--
+
+REVOKE ALL ON FUNCTION public.my_hidden_offers() FROM PUBLIC;
+GRANT ALL ON FUNCTION public.my_hidden_offers() TO authenticated;
+GRANT ALL ON FUNCTION public.my_hidden_offers() TO service_role;
+
+--
 -- Name: FUNCTION my_levels(p_ids uuid[]); Type: ACL; Schema: public; Owner: -
 --
 
 REVOKE ALL ON FUNCTION public.my_levels(p_ids uuid[]) FROM PUBLIC;
 GRANT ALL ON FUNCTION public.my_levels(p_ids uuid[]) TO authenticated;
 GRANT ALL ON FUNCTION public.my_levels(p_ids uuid[]) TO service_role;
+
+--
+-- Name: FUNCTION my_pending_offers(); Type: ACL; Schema: public; Owner: -
+--
+
+REVOKE ALL ON FUNCTION public.my_pending_offers() FROM PUBLIC;
+GRANT ALL ON FUNCTION public.my_pending_offers() TO authenticated;
+GRANT ALL ON FUNCTION public.my_pending_offers() TO service_role;
 
 --
 -- Name: FUNCTION my_status(); Type: ACL; Schema: public; Owner: -
@@ -5084,6 +6108,14 @@ GRANT ALL ON FUNCTION public.my_usage_stats() TO authenticated;
 GRANT ALL ON FUNCTION public.my_usage_stats() TO service_role;
 
 --
+-- Name: FUNCTION my_user_relation(p_user uuid); Type: ACL; Schema: public; Owner: -
+--
+
+REVOKE ALL ON FUNCTION public.my_user_relation(p_user uuid) FROM PUBLIC;
+GRANT ALL ON FUNCTION public.my_user_relation(p_user uuid) TO authenticated;
+GRANT ALL ON FUNCTION public.my_user_relation(p_user uuid) TO service_role;
+
+--
 -- Name: FUNCTION nav_badges(); Type: ACL; Schema: public; Owner: -
 --
 
@@ -5100,6 +6132,14 @@ GRANT ALL ON FUNCTION public.reactivate_owner(p_scope uuid) TO authenticated;
 GRANT ALL ON FUNCTION public.reactivate_owner(p_scope uuid) TO service_role;
 
 --
+-- Name: FUNCTION reevaluate_offers_from(p_owner uuid); Type: ACL; Schema: public; Owner: -
+--
+
+REVOKE ALL ON FUNCTION public.reevaluate_offers_from(p_owner uuid) FROM PUBLIC;
+GRANT ALL ON FUNCTION public.reevaluate_offers_from(p_owner uuid) TO authenticated;
+GRANT ALL ON FUNCTION public.reevaluate_offers_from(p_owner uuid) TO service_role;
+
+--
 -- Name: FUNCTION remove_belongs_to(p_item uuid, p_container uuid); Type: ACL; Schema: public; Owner: -
 --
 
@@ -5108,12 +6148,28 @@ GRANT ALL ON FUNCTION public.remove_belongs_to(p_item uuid, p_container uuid) TO
 GRANT ALL ON FUNCTION public.remove_belongs_to(p_item uuid, p_container uuid) TO service_role;
 
 --
+-- Name: FUNCTION remove_connection(p_other uuid); Type: ACL; Schema: public; Owner: -
+--
+
+REVOKE ALL ON FUNCTION public.remove_connection(p_other uuid) FROM PUBLIC;
+GRANT ALL ON FUNCTION public.remove_connection(p_other uuid) TO authenticated;
+GRANT ALL ON FUNCTION public.remove_connection(p_other uuid) TO service_role;
+
+--
 -- Name: FUNCTION remove_inbound_address(p_email text); Type: ACL; Schema: public; Owner: -
 --
 
 REVOKE ALL ON FUNCTION public.remove_inbound_address(p_email text) FROM PUBLIC;
 GRANT ALL ON FUNCTION public.remove_inbound_address(p_email text) TO authenticated;
 GRANT ALL ON FUNCTION public.remove_inbound_address(p_email text) TO service_role;
+
+--
+-- Name: FUNCTION remove_intake_rule(p_match_kind text, p_match_issuer uuid); Type: ACL; Schema: public; Owner: -
+--
+
+REVOKE ALL ON FUNCTION public.remove_intake_rule(p_match_kind text, p_match_issuer uuid) FROM PUBLIC;
+GRANT ALL ON FUNCTION public.remove_intake_rule(p_match_kind text, p_match_issuer uuid) TO authenticated;
+GRANT ALL ON FUNCTION public.remove_intake_rule(p_match_kind text, p_match_issuer uuid) TO service_role;
 
 --
 -- Name: FUNCTION renounce_owner(p_scope uuid); Type: ACL; Schema: public; Owner: -
@@ -5140,12 +6196,28 @@ GRANT ALL ON FUNCTION public.resolve_file_variants(p_variants uuid[]) TO authent
 GRANT ALL ON FUNCTION public.resolve_file_variants(p_variants uuid[]) TO service_role;
 
 --
+-- Name: FUNCTION revoke_access(p_target uuid, p_scope uuid); Type: ACL; Schema: public; Owner: -
+--
+
+REVOKE ALL ON FUNCTION public.revoke_access(p_target uuid, p_scope uuid) FROM PUBLIC;
+GRANT ALL ON FUNCTION public.revoke_access(p_target uuid, p_scope uuid) TO authenticated;
+GRANT ALL ON FUNCTION public.revoke_access(p_target uuid, p_scope uuid) TO service_role;
+
+--
 -- Name: FUNCTION search_text(p_query text, p_limit integer); Type: ACL; Schema: public; Owner: -
 --
 
 REVOKE ALL ON FUNCTION public.search_text(p_query text, p_limit integer) FROM PUBLIC;
 GRANT ALL ON FUNCTION public.search_text(p_query text, p_limit integer) TO authenticated;
 GRANT ALL ON FUNCTION public.search_text(p_query text, p_limit integer) TO service_role;
+
+--
+-- Name: FUNCTION search_users(p_query text, p_limit integer, p_exclude_carded boolean); Type: ACL; Schema: public; Owner: -
+--
+
+REVOKE ALL ON FUNCTION public.search_users(p_query text, p_limit integer, p_exclude_carded boolean) FROM PUBLIC;
+GRANT ALL ON FUNCTION public.search_users(p_query text, p_limit integer, p_exclude_carded boolean) TO authenticated;
+GRANT ALL ON FUNCTION public.search_users(p_query text, p_limit integer, p_exclude_carded boolean) TO service_role;
 
 --
 -- Name: FUNCTION section_counts_for_host(p_host uuid); Type: ACL; Schema: public; Owner: -
@@ -5156,12 +6228,28 @@ GRANT ALL ON FUNCTION public.section_counts_for_host(p_host uuid) TO authenticat
 GRANT ALL ON FUNCTION public.section_counts_for_host(p_host uuid) TO service_role;
 
 --
+-- Name: FUNCTION set_connection(p_other uuid, p_tier integer); Type: ACL; Schema: public; Owner: -
+--
+
+REVOKE ALL ON FUNCTION public.set_connection(p_other uuid, p_tier integer) FROM PUBLIC;
+GRANT ALL ON FUNCTION public.set_connection(p_other uuid, p_tier integer) TO authenticated;
+GRANT ALL ON FUNCTION public.set_connection(p_other uuid, p_tier integer) TO service_role;
+
+--
 -- Name: FUNCTION set_display_name(p_name text); Type: ACL; Schema: public; Owner: -
 --
 
 REVOKE ALL ON FUNCTION public.set_display_name(p_name text) FROM PUBLIC;
 GRANT ALL ON FUNCTION public.set_display_name(p_name text) TO authenticated;
 GRANT ALL ON FUNCTION public.set_display_name(p_name text) TO service_role;
+
+--
+-- Name: FUNCTION set_intake_rule(p_match_kind text, p_disposition text, p_auto_cap text, p_owner_disposition text, p_match_issuer uuid); Type: ACL; Schema: public; Owner: -
+--
+
+REVOKE ALL ON FUNCTION public.set_intake_rule(p_match_kind text, p_disposition text, p_auto_cap text, p_owner_disposition text, p_match_issuer uuid) FROM PUBLIC;
+GRANT ALL ON FUNCTION public.set_intake_rule(p_match_kind text, p_disposition text, p_auto_cap text, p_owner_disposition text, p_match_issuer uuid) TO authenticated;
+GRANT ALL ON FUNCTION public.set_intake_rule(p_match_kind text, p_disposition text, p_auto_cap text, p_owner_disposition text, p_match_issuer uuid) TO service_role;
 
 --
 -- Name: FUNCTION set_list(p_id uuid, p_expected_version integer, p_rows jsonb); Type: ACL; Schema: public; Owner: -
@@ -5188,6 +6276,38 @@ GRANT ALL ON FUNCTION public.set_user_approved(p_user uuid, p_approved boolean) 
 GRANT ALL ON FUNCTION public.set_user_approved(p_user uuid, p_approved boolean) TO service_role;
 
 --
+-- Name: FUNCTION share_apply(p_target uuid, p_level text, p_items uuid[]); Type: ACL; Schema: public; Owner: -
+--
+
+REVOKE ALL ON FUNCTION public.share_apply(p_target uuid, p_level text, p_items uuid[]) FROM PUBLIC;
+GRANT ALL ON FUNCTION public.share_apply(p_target uuid, p_level text, p_items uuid[]) TO authenticated;
+GRANT ALL ON FUNCTION public.share_apply(p_target uuid, p_level text, p_items uuid[]) TO service_role;
+
+--
+-- Name: FUNCTION share_candidates(p_type text); Type: ACL; Schema: public; Owner: -
+--
+
+REVOKE ALL ON FUNCTION public.share_candidates(p_type text) FROM PUBLIC;
+GRANT ALL ON FUNCTION public.share_candidates(p_type text) TO authenticated;
+GRANT ALL ON FUNCTION public.share_candidates(p_type text) TO service_role;
+
+--
+-- Name: FUNCTION share_existing_access(p_target uuid, p_items uuid[]); Type: ACL; Schema: public; Owner: -
+--
+
+REVOKE ALL ON FUNCTION public.share_existing_access(p_target uuid, p_items uuid[]) FROM PUBLIC;
+GRANT ALL ON FUNCTION public.share_existing_access(p_target uuid, p_items uuid[]) TO authenticated;
+GRANT ALL ON FUNCTION public.share_existing_access(p_target uuid, p_items uuid[]) TO service_role;
+
+--
+-- Name: FUNCTION share_preview(p_item uuid); Type: ACL; Schema: public; Owner: -
+--
+
+REVOKE ALL ON FUNCTION public.share_preview(p_item uuid) FROM PUBLIC;
+GRANT ALL ON FUNCTION public.share_preview(p_item uuid) TO authenticated;
+GRANT ALL ON FUNCTION public.share_preview(p_item uuid) TO service_role;
+
+--
 -- Name: FUNCTION unembed_item(p_item uuid, p_host uuid); Type: ACL; Schema: public; Owner: -
 --
 
@@ -5210,14 +6330,6 @@ GRANT ALL ON FUNCTION public.unhide(p_id uuid) TO service_role;
 REVOKE ALL ON FUNCTION public.update_item(p_id uuid, p_expected_version integer, p_title text, p_body text, p_clear text[]) FROM PUBLIC;
 GRANT ALL ON FUNCTION public.update_item(p_id uuid, p_expected_version integer, p_title text, p_body text, p_clear text[]) TO authenticated;
 GRANT ALL ON FUNCTION public.update_item(p_id uuid, p_expected_version integer, p_title text, p_body text, p_clear text[]) TO service_role;
-
---
--- Name: TABLE access_offers; Type: ACL; Schema: public; Owner: -
---
-
-GRANT SELECT ON TABLE public.access_offers TO anon;
-GRANT SELECT ON TABLE public.access_offers TO authenticated;
-GRANT ALL ON TABLE public.access_offers TO service_role;
 
 --
 -- Name: TABLE activity_log; Type: ACL; Schema: public; Owner: -
@@ -5322,14 +6434,6 @@ GRANT ALL ON TABLE public.file_variants TO service_role;
 GRANT SELECT ON TABLE public.hidden_items TO anon;
 GRANT SELECT ON TABLE public.hidden_items TO authenticated;
 GRANT ALL ON TABLE public.hidden_items TO service_role;
-
---
--- Name: TABLE intake_rules; Type: ACL; Schema: public; Owner: -
---
-
-GRANT SELECT ON TABLE public.intake_rules TO anon;
-GRANT SELECT ON TABLE public.intake_rules TO authenticated;
-GRANT ALL ON TABLE public.intake_rules TO service_role;
 
 --
 -- Name: TABLE item_seen; Type: ACL; Schema: public; Owner: -

@@ -9,6 +9,14 @@ export type Json = string | number | boolean | null | Json[] | { [key: string]: 
  * declared, and the columns of row results with their database types.
  */
 export const GENERATED_PROCEDURES = {
+  accept_offer: {
+    params: ["p_scope", "p_level"],
+    returns: "void",
+  },
+  accept_ownership: {
+    params: ["p_scope"],
+    returns: "void",
+  },
   activity_feed: {
     params: ["p_limit?"],
     returns: "table",
@@ -78,6 +86,14 @@ export const GENERATED_PROCEDURES = {
     params: ["p_type", "p_title", "p_body?"],
     returns: "uuid",
   },
+  decline_offer: {
+    params: ["p_scope"],
+    returns: "void",
+  },
+  decline_ownership: {
+    params: ["p_scope"],
+    returns: "void",
+  },
   disconnect_items: {
     params: ["p_a", "p_b"],
     returns: "void",
@@ -115,8 +131,35 @@ export const GENERATED_PROCEDURES = {
       version: "integer",
     },
   },
+  get_offer_preview: {
+    params: ["p_item"],
+    returns: "table",
+    columns: {
+      type: "text",
+      title: "text",
+      body: "text",
+      created_at: "timestamp with time zone",
+      level: "text",
+      owner_id: "uuid",
+      owner_name: "text",
+    },
+  },
+  grantees_of: {
+    params: ["p_item"],
+    returns: "table",
+    columns: {
+      user_id: "uuid",
+      display_name: "text",
+      level: "text",
+      state: "text",
+    },
+  },
   hide_apply: {
     params: ["p_ids"],
+    returns: "void",
+  },
+  hide_offer: {
+    params: ["p_owner", "p_scope", "p_hidden?"],
     returns: "void",
   },
   hide_preview: {
@@ -139,6 +182,16 @@ export const GENERATED_PROCEDURES = {
     },
   },
   item_creators: {
+    params: ["p_ids"],
+    returns: "table",
+    columns: {
+      item_id: "uuid",
+      user_id: "uuid",
+      name: "text",
+      is_me: "boolean",
+    },
+  },
+  item_owners: {
     params: ["p_ids"],
     returns: "table",
     columns: {
@@ -345,6 +398,17 @@ export const GENERATED_PROCEDURES = {
       updated_by_name: "text",
     },
   },
+  list_my_users: {
+    params: [],
+    returns: "table",
+    columns: {
+      user_id: "uuid",
+      display_name: "text",
+      trust: "text",
+      has_card: "boolean",
+      reachable: "boolean",
+    },
+  },
   list_tags: {
     params: [],
     returns: "table",
@@ -387,12 +451,35 @@ export const GENERATED_PROCEDURES = {
       created_at: "timestamp with time zone",
     },
   },
+  my_hidden_offers: {
+    params: [],
+    returns: "table",
+    columns: {
+      item_id: "uuid",
+      type: "text",
+      title: "text",
+      owner_id: "uuid",
+      from_name: "text",
+    },
+  },
   my_levels: {
     params: ["p_ids"],
     returns: "table",
     columns: {
       item_id: "uuid",
       level: "text",
+    },
+  },
+  my_pending_offers: {
+    params: [],
+    returns: "table",
+    columns: {
+      item_id: "uuid",
+      type: "text",
+      title: "text",
+      level: "text",
+      hidden: "boolean",
+      from_name: "text",
     },
   },
   my_status: {
@@ -415,6 +502,15 @@ export const GENERATED_PROCEDURES = {
       billable_bytes: "bigint",
     },
   },
+  my_user_relation: {
+    params: ["p_user"],
+    returns: "table",
+    columns: {
+      pinned: "boolean",
+      trust: "text",
+      reachable: "boolean",
+    },
+  },
   nav_badges: {
     params: [],
     returns: "table",
@@ -427,12 +523,24 @@ export const GENERATED_PROCEDURES = {
     params: ["p_scope"],
     returns: "void",
   },
+  reevaluate_offers_from: {
+    params: ["p_owner"],
+    returns: "integer",
+  },
   remove_belongs_to: {
     params: ["p_item", "p_container"],
     returns: "void",
   },
+  remove_connection: {
+    params: ["p_other"],
+    returns: "void",
+  },
   remove_inbound_address: {
     params: ["p_email"],
+    returns: "void",
+  },
+  remove_intake_rule: {
+    params: ["p_match_kind", "p_match_issuer"],
     returns: "void",
   },
   renounce_owner: {
@@ -458,6 +566,10 @@ export const GENERATED_PROCEDURES = {
       original_filename: "text",
     },
   },
+  revoke_access: {
+    params: ["p_target", "p_scope"],
+    returns: "void",
+  },
   search_text: {
     params: ["p_query", "p_limit?"],
     returns: "table",
@@ -465,6 +577,14 @@ export const GENERATED_PROCEDURES = {
       item_id: "uuid",
       title: "text",
       item_type: "text",
+    },
+  },
+  search_users: {
+    params: ["p_query", "p_limit?", "p_exclude_carded?"],
+    returns: "table",
+    columns: {
+      user_id: "uuid",
+      display_name: "text",
     },
   },
   section_counts_for_host: {
@@ -475,8 +595,16 @@ export const GENERATED_PROCEDURES = {
       cnt: "bigint",
     },
   },
+  set_connection: {
+    params: ["p_other", "p_tier?"],
+    returns: "void",
+  },
   set_display_name: {
     params: ["p_name"],
+    returns: "void",
+  },
+  set_intake_rule: {
+    params: ["p_match_kind", "p_disposition", "p_auto_cap?", "p_owner_disposition?", "p_match_issuer?"],
     returns: "void",
   },
   set_list: {
@@ -490,6 +618,46 @@ export const GENERATED_PROCEDURES = {
   set_user_approved: {
     params: ["p_user", "p_approved"],
     returns: "void",
+  },
+  share_apply: {
+    params: ["p_target", "p_level", "p_items"],
+    returns: "table",
+    columns: {
+      item_id: "uuid",
+      ok: "boolean",
+      err: "text",
+    },
+  },
+  share_candidates: {
+    params: ["p_type"],
+    returns: "table",
+    columns: {
+      id: "uuid",
+      item_type: "text",
+      title: "text",
+      shareable: "boolean",
+      reason: "text",
+    },
+  },
+  share_existing_access: {
+    params: ["p_target", "p_items"],
+    returns: "table",
+    columns: {
+      item_id: "uuid",
+      level: "text",
+      state: "text",
+    },
+  },
+  share_preview: {
+    params: ["p_item"],
+    returns: "table",
+    columns: {
+      id: "uuid",
+      item_type: "text",
+      title: "text",
+      shareable: "boolean",
+      reason: "text",
+    },
   },
   unembed_item: {
     params: ["p_item", "p_host"],
@@ -507,6 +675,8 @@ export const GENERATED_PROCEDURES = {
 
 /** The answer of each procedure as it arrives in JSON. */
 export interface GeneratedResults {
+  accept_offer: undefined
+  accept_ownership: undefined
   activity_feed: {
     id: number | null
     item_id: string | null
@@ -545,6 +715,8 @@ export interface GeneratedResults {
   connect_items: undefined
   create_file: string
   create_item: string
+  decline_offer: undefined
+  decline_ownership: undefined
   disconnect_items: undefined
   display_name_available: boolean
   embed_item: undefined
@@ -562,7 +734,23 @@ export interface GeneratedResults {
     rows: Json | null
     version: number | null
   }[]
+  get_offer_preview: {
+    type: string | null
+    title: string | null
+    body: string | null
+    created_at: string | null
+    level: string | null
+    owner_id: string | null
+    owner_name: string | null
+  }[]
+  grantees_of: {
+    user_id: string | null
+    display_name: string | null
+    level: string | null
+    state: string | null
+  }[]
   hide_apply: undefined
+  hide_offer: undefined
   hide_preview: {
     id: string | null
     type: string | null
@@ -575,6 +763,12 @@ export interface GeneratedResults {
     item_type: string | null
   }[]
   item_creators: {
+    item_id: string | null
+    user_id: string | null
+    name: string | null
+    is_me: boolean | null
+  }[]
+  item_owners: {
     item_id: string | null
     user_id: string | null
     name: string | null
@@ -721,6 +915,13 @@ export interface GeneratedResults {
     version: number | null
     updated_by_name: string | null
   }[]
+  list_my_users: {
+    user_id: string | null
+    display_name: string | null
+    trust: string | null
+    has_card: boolean | null
+    reachable: boolean | null
+  }[]
   list_tags: {
     id: string | null
     name: string | null
@@ -748,9 +949,24 @@ export interface GeneratedResults {
     body: string | null
     created_at: string | null
   }[]
+  my_hidden_offers: {
+    item_id: string | null
+    type: string | null
+    title: string | null
+    owner_id: string | null
+    from_name: string | null
+  }[]
   my_levels: {
     item_id: string | null
     level: string | null
+  }[]
+  my_pending_offers: {
+    item_id: string | null
+    type: string | null
+    title: string | null
+    level: string | null
+    hidden: boolean | null
+    from_name: string | null
   }[]
   my_status: {
     approved: boolean | null
@@ -764,13 +980,21 @@ export interface GeneratedResults {
     file_bytes: number | null
     billable_bytes: number | null
   }[]
+  my_user_relation: {
+    pinned: boolean | null
+    trust: string | null
+    reachable: boolean | null
+  }[]
   nav_badges: {
     key: string | null
     cnt: number | null
   }[]
   reactivate_owner: undefined
+  reevaluate_offers_from: number
   remove_belongs_to: undefined
+  remove_connection: undefined
   remove_inbound_address: undefined
+  remove_intake_rule: undefined
   renounce_owner: undefined
   resolve_embedded_items: {
     item_id: string | null
@@ -783,19 +1007,50 @@ export interface GeneratedResults {
     purged: boolean | null
     original_filename: string | null
   }[]
+  revoke_access: undefined
   search_text: {
     item_id: string | null
     title: string | null
     item_type: string | null
   }[]
+  search_users: {
+    user_id: string | null
+    display_name: string | null
+  }[]
   section_counts_for_host: {
     type: string | null
     cnt: number | null
   }[]
+  set_connection: undefined
   set_display_name: undefined
+  set_intake_rule: undefined
   set_list: number
   set_pref: undefined
   set_user_approved: undefined
+  share_apply: {
+    item_id: string | null
+    ok: boolean | null
+    err: string | null
+  }[]
+  share_candidates: {
+    id: string | null
+    item_type: string | null
+    title: string | null
+    shareable: boolean | null
+    reason: string | null
+  }[]
+  share_existing_access: {
+    item_id: string | null
+    level: string | null
+    state: string | null
+  }[]
+  share_preview: {
+    id: string | null
+    item_type: string | null
+    title: string | null
+    shareable: boolean | null
+    reason: string | null
+  }[]
   unembed_item: undefined
   unhide: undefined
   update_item: number
