@@ -43,7 +43,10 @@ export default function QuickOpenDialog({ open, onClose }: { open: boolean; onCl
   const [hits, setHits] = useState<SearchHit[]>([])
   const [busy, setBusy] = useState(false)
   const [failure, setFailure] = useState<string | null>(null)
-  const [selected, setSelected] = useState(0)
+  // The chosen row by its key, so that results arriving above it do not move the choice.
+  const [selectedKey, setSelectedKey] = useState<string | null>(null)
+  // Enter pressed while the search for the typed text runs: done once it answers.
+  const [enterPending, setEnterPending] = useState(false)
   const run = useRef(0)
 
   useEffect(() => {
@@ -51,7 +54,8 @@ export default function QuickOpenDialog({ open, onClose }: { open: boolean; onCl
     setQuery("")
     setHits([])
     setFailure(null)
-    setSelected(0)
+    setSelectedKey(null)
+    setEnterPending(false)
   }, [open])
 
   useEffect(() => {
@@ -131,7 +135,8 @@ export default function QuickOpenDialog({ open, onClose }: { open: boolean; onCl
           { title: "", rows: searchAll },
         ]
   const rows = sections.flatMap((s) => s.rows)
-  const current = rows.length === 0 ? -1 : Math.min(selected, rows.length - 1)
+  const chosen = selectedKey === null ? -1 : rows.findIndex((r) => r.key === selectedKey)
+  const current = rows.length === 0 ? -1 : Math.max(chosen, 0)
 
   useEffect(() => {
     document.querySelector('[data-palette-selected="true"]')?.scrollIntoView?.({ block: "nearest" })
@@ -142,6 +147,15 @@ export default function QuickOpenDialog({ open, onClose }: { open: boolean; onCl
     onClose()
     void navigate(row.go)
   }
+
+  const firstGo = rows[current]?.go
+  useEffect(() => {
+    if (!enterPending || busy) return
+    setEnterPending(false)
+    if (firstGo === undefined) return
+    onClose()
+    void navigate(firstGo)
+  }, [enterPending, busy, firstGo, onClose, navigate])
 
   let index = -1
   return (
@@ -172,17 +186,19 @@ export default function QuickOpenDialog({ open, onClose }: { open: boolean; onCl
           }
           onChange={(e) => {
             setQuery(e.target.value)
-            setSelected(0)
+            setSelectedKey(null)
           }}
           onKeyDown={(e) => {
             if (e.key === "ArrowDown" || e.key === "ArrowUp") {
               e.preventDefault()
-              setSelected(stepSelection(current, rows.length, e.key === "ArrowDown" ? 1 : -1))
+              const next = stepSelection(current, rows.length, e.key === "ArrowDown" ? 1 : -1)
+              setSelectedKey(rows[next]?.key ?? null)
             } else if (e.key === "Enter") {
               e.preventDefault()
-              // While the search for what was just typed runs, Enter waits for it
-              // rather than opening a hit of the previous text.
-              if (!busy) go(rows[current])
+              // A row the user chose opens at once; otherwise Enter waits for the
+              // search of what was just typed rather than open a hit of the text before.
+              if (busy && selectedKey === null) setEnterPending(true)
+              else go(rows[current])
             }
           }}
           sx={{ px: 2, py: 1.25, fontSize: "1.1rem", borderBottom: 1, borderColor: "divider" }}
@@ -206,7 +222,7 @@ export default function QuickOpenDialog({ open, onClose }: { open: boolean; onCl
                         data-palette-row={r.key}
                         selected={i === current}
                         tabIndex={-1}
-                        onMouseMove={() => i !== current && setSelected(i)}
+                        onMouseMove={() => i !== current && setSelectedKey(r.key)}
                         onClick={() => go(r)}
                       >
                         <ListItemIcon sx={{ minWidth: 34 }}>{r.icon}</ListItemIcon>
