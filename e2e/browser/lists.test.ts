@@ -156,7 +156,9 @@ describe("two tabs on one list", () => {
     await button(second, "Done").click()
     await second.getByText("Couldn’t save: this item was changed somewhere else.", { exact: false }).waitFor()
     await second.getByText("This list was saved somewhere else meanwhile.", { exact: false }).waitFor()
-    await expect.poll(() => second.getByRole("textbox", { name: "Item 1" }).inputValue()).toBe("bread from the second tab")
+    await expect
+      .poll(() => second.getByRole("textbox", { name: "Item 1" }).inputValue())
+      .toBe("bread from the second tab")
     expect((await stored$(id)).rows[0].text).toBe("bread from the first tab")
 
     // The user chooses: their entries replace the stored ones.

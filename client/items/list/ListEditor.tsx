@@ -408,7 +408,9 @@ function ListEditorFor({ id, type, version, title, menu, onLiveTitle, onTrash }:
       change(next)
       // The handle keeps the focus as its entry moves.
       requestAnimationFrame(() => {
-        const el = document.querySelector<HTMLElement>(`[data-entry="${CSS.escape(rowId)}"] [data-testid="drag-handle"]`)
+        const el = document.querySelector<HTMLElement>(
+          `[data-entry="${CSS.escape(rowId)}"] [data-testid="drag-handle"]`,
+        )
         el?.focus()
       })
     },
@@ -617,7 +619,10 @@ function ListEditorFor({ id, type, version, title, menu, onLiveTitle, onTrash }:
       <DndContext
         sensors={sensors}
         collisionDetection={underPointer}
-        onDragStart={onDragStart} onDragEnd={onDragEnd} onDragCancel={() => setDragId(null)}>
+        onDragStart={onDragStart}
+        onDragEnd={onDragEnd}
+        onDragCancel={() => setDragId(null)}
+      >
         <SortableContext items={rows.map((r) => r.id)} strategy={verticalListSortingStrategy}>
           <Box sx={{ pl: 0.5 }} data-testid="list-entries">
             {GROUPS.map((g) => {

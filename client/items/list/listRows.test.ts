@@ -82,7 +82,11 @@ describe("pasting", () => {
 describe("reading and saving", () => {
   it.each([
     ["important becomes high priority", { id: "a", text: "x", done: false, important: true }, { priority: 3 }],
-    ["a priority wins over important", { id: "a", text: "x", done: false, priority: 1, important: true }, { priority: 1 }],
+    [
+      "a priority wins over important",
+      { id: "a", text: "x", done: false, priority: 1, important: true },
+      { priority: 1 },
+    ],
     ["an unknown priority counts as none", { id: "a", text: "x", done: "yes", priority: 7 }, { done: false }],
   ])("%s", (_why, raw, expected) => {
     const row = readListRow(raw, 0)

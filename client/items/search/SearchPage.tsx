@@ -23,7 +23,8 @@ import { TypeIcon } from "../registry/TypeIcon"
 import { LinksBadge } from "../sections/RowBadges"
 import { readLinkCounts } from "../sections/useSectionBadges"
 
-type Outcome = { state: "idle" } | { state: "busy" } | { state: "failed"; message: string } | { state: "done"; hits: SearchHit[] }
+type Outcome =
+  { state: "idle" } | { state: "busy" } | { state: "failed"; message: string } | { state: "done"; hits: SearchHit[] }
 
 function HitRows({ hits }: { hits: SearchHit[] }) {
   const { t } = useI18n()
