@@ -9,11 +9,15 @@ vi.mock("../../data/backend", async () => ({ backend: (await import("../../testi
 vi.mock("../../session/SessionProvider", () => ({
   useSession: () => ({ session: { user: { id: "u1", email: "u1@example.com" } }, loading: false, recovery: false }),
 }))
-// The sharing procedures, as if they had landed, for the invitations card.
+// Procedures as if they had landed, or were still missing from the database.
 const landed = vi.hoisted(() => new Set<string>())
+const missing = vi.hoisted(() => new Set<string>())
 vi.mock("../../data/pendingProcedures", async (importOriginal) => {
   const real = await importOriginal<typeof import("../../data/pendingProcedures")>()
-  return { ...real, isProcedureReady: (name: string) => landed.has(name) || real.isProcedureReady(name) }
+  return {
+    ...real,
+    isProcedureReady: (name: string) => !missing.has(name) && (landed.has(name) || real.isProcedureReady(name)),
+  }
 })
 
 import { HiddenPage } from "./HiddenPage"
@@ -65,6 +69,7 @@ const rowOf = (id: string) => within(document.querySelector(`[data-hidden-row="$
 beforeEach(() => {
   resetFake()
   landed.clear()
+  missing.clear()
   changeLanguage("en")
 })
 afterEach(cleanup)
@@ -95,6 +100,7 @@ describe("HiddenPage", () => {
   })
 
   it("has no invitations card, and asks for none, while the sharing procedures are missing", async () => {
+    missing.add("my_hidden_offers").add("hide_offer")
     serve({ offers: OFFERS })
     mount()
     await screen.findByText("Diary")
