@@ -105,8 +105,10 @@ export default function NoteEditor({ id, version, title, body, menu, onLiveTitle
     setStatus("editing")
   }
 
+  // The stored body as first read; this instance keeps its own text afterwards.
+  const [initial] = useState(() => bodyForEditor(body))
   const editor = useNoteEditor({
-    content: bodyForEditor(body),
+    content: initial,
     editable: false,
     onChange: changed,
     onFiles: (files, at) => uploads.add(files, at),

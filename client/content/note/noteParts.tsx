@@ -14,7 +14,7 @@ import LinearProgress from "@mui/material/LinearProgress"
 import Tooltip from "@mui/material/Tooltip"
 import Typography from "@mui/material/Typography"
 import type { Editor } from "@tiptap/core"
-import { EditorContent, useEditor, useEditorState } from "@tiptap/react"
+import { EditorContent, useEditor, useEditorState, type UseEditorOptions } from "@tiptap/react"
 import { useEffect, useRef, useState, type ReactNode } from "react"
 import { useNavigate } from "react-router"
 import { userErrorText } from "../../components/errorText"
@@ -26,6 +26,7 @@ import { noteExtensions, OPEN_ITEM_EVENT, VIEW_IMAGE_EVENT } from "./extensions"
 import { isAllowedUri } from "./sanitize"
 
 export interface NoteEditorOptions {
+  /** Taken when the editor is made; later values are ignored. */
   content: string
   editable: boolean
   /** Every change of the document; the HTML is taken when it is needed, not per keystroke. */
@@ -41,7 +42,9 @@ function imageFiles(list: FileList | null | undefined): File[] {
 export function useNoteEditor({ content, editable, onChange, onFiles }: NoteEditorOptions): Editor | null {
   const handlers = useRef({ onChange, onFiles })
   handlers.current = { onChange, onFiles }
-  return useEditor({
+  // Made once: the editor compares its options on every render, and new
+  // extensions or props would make it reconfigure and redraw the whole text.
+  const [options] = useState((): UseEditorOptions => ({
     extensions: noteExtensions(),
     content,
     editable,
@@ -64,7 +67,8 @@ export function useNoteEditor({ content, editable, onChange, onFiles }: NoteEdit
         return true
       },
     },
-  })
+  }))
+  return useEditor(options)
 }
 
 interface Upload {
