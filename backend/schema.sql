@@ -848,6 +848,19 @@ end
 $$;
 
 --
+-- Name: my_tag(uuid, text); Type: FUNCTION; Schema: app; Owner: -
+--
+
+CREATE FUNCTION app.my_tag(p_user uuid, p_name text) RETURNS uuid
+    LANGUAGE sql STABLE SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+  select d.item_id from public.tag_details d
+    join public.items i on i.id = d.item_id and i.trashed_at is null
+   where d.owner_id = p_user and d.name_key = app.tag_name_key(p_name)
+$$;
+
+--
 -- Name: new_item(uuid, text, text, text); Type: FUNCTION; Schema: app; Owner: -
 --
 
@@ -1043,6 +1056,22 @@ begin
   if greatest(app.level_rank(v_a), app.level_rank(v_b)) < app.level_rank('editor') then
     raise exception 'FORBIDDEN: this needs the editor level on one of the two items' using errcode = '42501';
   end if;
+end
+$$;
+
+--
+-- Name: require_tag_name(text); Type: FUNCTION; Schema: app; Owner: -
+--
+
+CREATE FUNCTION app.require_tag_name(p_name text) RETURNS text
+    LANGUAGE plpgsql IMMUTABLE
+    SET search_path TO ''
+    AS $$
+begin
+  if p_name is null or btrim(p_name) = '' then
+    raise exception 'INVALID_ARGUMENT: a tag needs a name' using errcode = '22023';
+  end if;
+  return btrim(p_name);
 end
 $$;
 
@@ -1589,7 +1618,11 @@ begin
     raise exception 'OFFER_CHANGED: the offer is now for the % level; look at it again', v_offer.level
       using errcode = '40001';
   end if;
-  perform app.accept_bundle(v_uid, v_offer.bundle, p_scope, false);
+  -- Nothing accepted: a concurrent answer or withdrawal came first.
+  if app.accept_bundle(v_uid, v_offer.bundle, p_scope, false) = 0 then
+    raise exception 'NO_OFFER: there is no open offer of this item for you (answered or withdrawn)'
+      using errcode = 'P0002';
+  end if;
   perform app.touch(v_uid);
 end
 $$;
@@ -1609,7 +1642,11 @@ begin
   if v_offer.level <> 'owner' then
     raise exception 'INVALID_ARGUMENT: this offer is not one of co-ownership' using errcode = '22023';
   end if;
-  perform app.accept_bundle(v_uid, v_offer.bundle, p_scope, true);
+  -- Nothing accepted: a concurrent answer or withdrawal came first.
+  if app.accept_bundle(v_uid, v_offer.bundle, p_scope, true) = 0 then
+    raise exception 'NO_OFFER: there is no open offer of this item for you (answered or withdrawn)'
+      using errcode = 'P0002';
+  end if;
   perform app.touch(v_uid);
 end
 $$;
@@ -1913,6 +1950,24 @@ end
 $$;
 
 --
+-- Name: create_tag(text, text); Type: FUNCTION; Schema: public; Owner: -
+--
+
+CREATE FUNCTION public.create_tag(p_name text, p_color text) RETURNS uuid
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+declare
+  v_uid uuid := app.require_approved();
+  v_id uuid;
+begin
+  v_id := app.new_item(v_uid, 'tag', app.require_tag_name(p_name));
+  update public.tag_details set color = p_color where item_id = v_id;
+  return v_id;
+end
+$$;
+
+--
 -- Name: decline_offer(uuid); Type: FUNCTION; Schema: public; Owner: -
 --
 
@@ -1948,6 +2003,27 @@ begin
     raise exception 'INVALID_ARGUMENT: this offer is not one of co-ownership' using errcode = '22023';
   end if;
   perform app.decline_bundle(v_uid, v_offer.bundle, p_scope, true);
+  perform app.touch(v_uid);
+end
+$$;
+
+--
+-- Name: delete_tag(text); Type: FUNCTION; Schema: public; Owner: -
+--
+
+CREATE FUNCTION public.delete_tag(p_name text) RETURNS void
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+declare
+  v_uid uuid := app.require_approved();
+  v_tag uuid := app.my_tag(v_uid, p_name);
+begin
+  if v_tag is null then
+    raise exception 'NOT_FOUND: no tag named "%"', btrim(coalesce(p_name, '')) using errcode = 'P0002';
+  end if;
+  perform app.require_level(v_tag, v_uid, 'owner');
+  delete from public.items where id = v_tag;
   perform app.touch(v_uid);
 end
 $$;
@@ -2093,6 +2169,32 @@ begin
     join public.items i on i.id = o.item_id
     left join public.profiles p on p.id = o.offered_by
    where o.user_id = v_uid and o.item_id = p_item and app.offer_stands(o);
+end
+$$;
+
+--
+-- Name: get_user_view(uuid); Type: FUNCTION; Schema: public; Owner: -
+--
+
+CREATE FUNCTION public.get_user_view(p_user uuid) RETURNS TABLE(user_id uuid, display_name text, is_me boolean, contact_id uuid, contact_item_id uuid, contact_name text)
+    LANGUAGE plpgsql STABLE SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+#variable_conflict use_column
+declare
+  v_uid uuid := app.require_approved();
+begin
+  return query
+  select p.id, p.display_name, p.id = v_uid, c.id, c.id, c.title
+    from public.profiles p
+    left join lateral (
+      select i.id, i.title from public.contact_details d
+        join public.items i on i.id = d.item_id and i.trashed_at is null
+        join public.item_access a on a.item_id = d.item_id and a.user_id = v_uid and a.renounced_at is null
+       where d.linked_user_id = p.id
+       order by i.created_at, i.id
+       limit 1) c on true
+   where p.id = p_user and (p.approved or p.id = v_uid);
 end
 $$;
 
@@ -2287,6 +2389,55 @@ begin
    where a.item_id = any (p_ids) and a.level = 'owner' and a.renounced_at is null
      and app.item_level(a.item_id, v_uid) is not null
    order by a.item_id, a.user_id = v_uid desc, p.display_name, a.user_id;
+end
+$$;
+
+--
+-- Name: item_tags_of(uuid); Type: FUNCTION; Schema: public; Owner: -
+--
+
+CREATE FUNCTION public.item_tags_of(p_item uuid) RETURNS TABLE(id uuid, name text, color text, created_at timestamp with time zone, title text, item_type text, my_level text, is_orphan boolean, parents jsonb, rel_kind text, rel_dir text)
+    LANGUAGE sql STABLE SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+  select t.id, t.title, d.color, t.created_at, t.title, t.item_type, t.my_level, t.is_orphan, t.parents,
+         t.rel_kind, t.rel_dir
+    from app.tree_rows(app.tree_caller(p_item), array['tag'], array[]::text[], p_item, false) t
+    left join public.tag_details d on d.item_id = t.id
+   where t.rel_kind = 'tagged'
+$$;
+
+--
+-- Name: items_shared_with(uuid); Type: FUNCTION; Schema: public; Owner: -
+--
+
+CREATE FUNCTION public.items_shared_with(p_user uuid) RETURNS TABLE(item_id uuid, item_type text, title text, level text, state text)
+    LANGUAGE plpgsql STABLE SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+#variable_conflict use_column
+declare
+  v_uid uuid := app.require_approved();
+begin
+  if p_user = v_uid then
+    return;
+  end if;
+  return query
+  select distinct on (x.item_id) x.item_id, i.type, i.title, x.level, x.state
+    from (select a.item_id, a.level,
+                 case when a.level = 'owner' then 'owner' when a.source = 'assignment' then 'assignee'
+                      else 'granted' end as state, 0 as pref
+            from public.item_access a
+           where a.user_id = p_user and a.renounced_at is null
+          union all
+          select o.item_id, o.level, 'pending', 1
+            from public.access_offers o
+           where o.user_id = p_user) x
+    join public.items i on i.id = x.item_id
+    join public.item_access mine on mine.item_id = x.item_id and mine.user_id = v_uid
+                                and mine.level = 'owner' and mine.renounced_at is null
+   where i.trashed_at is null
+   order by x.item_id, app.level_rank(x.level) desc, x.pref;
 end
 $$;
 
@@ -2896,6 +3047,34 @@ end
 $$;
 
 --
+-- Name: rename_tag(text, text); Type: FUNCTION; Schema: public; Owner: -
+--
+
+CREATE FUNCTION public.rename_tag(p_old text, p_new text) RETURNS void
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+declare
+  v_uid uuid := app.require_approved();
+  v_tag uuid := app.my_tag(v_uid, p_old);
+  v_new text := app.require_tag_name(p_new);
+begin
+  if v_tag is null then
+    raise exception 'NOT_FOUND: no tag named "%"', btrim(coalesce(p_old, '')) using errcode = 'P0002';
+  end if;
+  perform app.require_level(v_tag, v_uid, 'editor');
+  -- The name trigger refuses a name another of the owner's tags has.
+  update public.items
+     set title = v_new, version = version + 1, updated_at = now(), updated_by = v_uid
+   where id = v_tag and title is distinct from v_new;
+  if found then
+    perform app.log(v_tag, v_uid, 'item.updated');
+  end if;
+  perform app.touch(v_uid);
+end
+$$;
+
+--
 -- Name: renounce_owner(uuid); Type: FUNCTION; Schema: public; Owner: -
 --
 
@@ -2992,16 +3171,18 @@ begin
           select o.bundle from public.access_offers o
            where o.item_id = p_scope and o.user_id = p_target and o.bundle is not null) s;
 
-  delete from public.item_access a
-   where a.user_id = p_target and a.level <> 'owner' and a.source = 'share'
-     and (a.item_id = p_scope or a.bundle = any (coalesce(v_bundles, '{}')))
-     and app.item_level(a.item_id, v_uid) = 'owner';
-  get diagnostics v_n = row_count;
+  -- Offers first: an accept running now holds them, and once it is through
+  -- the next statement sees the grants it made.
   delete from public.access_offers o
    where o.user_id = p_target
      and (o.item_id = p_scope or o.bundle = any (coalesce(v_bundles, '{}')))
      and app.item_level(o.item_id, v_uid) = 'owner';
   get diagnostics v_m = row_count;
+  delete from public.item_access a
+   where a.user_id = p_target and a.level <> 'owner' and a.source = 'share'
+     and (a.item_id = p_scope or a.bundle = any (coalesce(v_bundles, '{}')))
+     and app.item_level(a.item_id, v_uid) = 'owner';
+  get diagnostics v_n = row_count;
   if v_n + v_m = 0 then
     raise exception 'NOT_FOUND: this user has no access here that you can revoke' using errcode = 'P0002';
   end if;
@@ -3320,6 +3501,29 @@ end
 $$;
 
 --
+-- Name: set_tag_color(uuid, text); Type: FUNCTION; Schema: public; Owner: -
+--
+
+CREATE FUNCTION public.set_tag_color(p_tag uuid, p_color text) RETURNS void
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path TO ''
+    AS $_$
+declare
+  v_uid uuid := app.require_approved();
+begin
+  perform app.require_level(p_tag, v_uid, 'editor');
+  if (select type from public.items where id = p_tag) <> 'tag' then
+    raise exception 'INVALID_TYPE: the item is not a tag' using errcode = '22023';
+  end if;
+  if p_color is not null and p_color !~ '^#[0-9a-fA-F]{6}$' then
+    raise exception 'INVALID_ARGUMENT: a colour is written #rrggbb' using errcode = '22023';
+  end if;
+  update public.tag_details set color = p_color where item_id = p_tag;
+  perform app.touch(v_uid);
+end
+$_$;
+
+--
 -- Name: set_user_approved(uuid, boolean); Type: FUNCTION; Schema: public; Owner: -
 --
 
@@ -3506,6 +3710,59 @@ end
 $$;
 
 --
+-- Name: tag_item(uuid, text, text); Type: FUNCTION; Schema: public; Owner: -
+--
+
+CREATE FUNCTION public.tag_item(p_item uuid, p_name text, p_color text) RETURNS void
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+declare
+  v_uid uuid := app.require_approved();
+  v_tag uuid;
+begin
+  perform app.require_level(p_item, v_uid, 'reader');
+  if (select type from public.items where id = p_item) = 'tag' then
+    raise exception 'INVALID_ARGUMENT: a tag cannot carry a tag' using errcode = '22023';
+  end if;
+  v_tag := app.my_tag(v_uid, app.require_tag_name(p_name));
+  if v_tag is null then
+    v_tag := public.create_tag(p_name, p_color);
+  end if;
+  insert into public.relations (from_id, to_id, kind, created_by)
+  values (p_item, v_tag, 'tagged', v_uid)
+  on conflict do nothing;
+  if found then
+    perform app.log(p_item, v_uid, 'tag.added', jsonb_build_object('tag', v_tag));
+  end if;
+  perform app.touch(v_uid);
+end
+$$;
+
+--
+-- Name: tag_type_counts(); Type: FUNCTION; Schema: public; Owner: -
+--
+
+CREATE FUNCTION public.tag_type_counts() RETURNS TABLE(tag_id uuid, item_type text, cnt bigint)
+    LANGUAGE plpgsql STABLE SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+declare
+  v_uid uuid := app.require_approved();
+begin
+  return query
+  select r.to_id, i.type, count(*)
+    from public.item_access ta
+    join public.items t on t.id = ta.item_id and t.type = 'tag' and t.trashed_at is null
+    join public.relations r on r.to_id = t.id and r.kind = 'tagged'
+    join public.items i on i.id = r.from_id and i.trashed_at is null
+    join public.item_access ia on ia.item_id = i.id and ia.user_id = v_uid and ia.renounced_at is null
+   where ta.user_id = v_uid and ta.renounced_at is null
+   group by r.to_id, i.type;
+end
+$$;
+
+--
 -- Name: unembed_item(uuid, uuid); Type: FUNCTION; Schema: public; Owner: -
 --
 
@@ -3535,6 +3792,31 @@ declare
   v_uid uuid := app.require_approved();
 begin
   delete from public.hidden_items where user_id = v_uid and item_id = p_id;
+  perform app.touch(v_uid);
+end
+$$;
+
+--
+-- Name: untag_item(uuid, text); Type: FUNCTION; Schema: public; Owner: -
+--
+
+CREATE FUNCTION public.untag_item(p_item uuid, p_name text) RETURNS void
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+declare
+  v_uid uuid := app.require_approved();
+  v_tag uuid;
+begin
+  perform app.require_level(p_item, v_uid, 'reader');
+  v_tag := app.my_tag(v_uid, p_name);
+  if v_tag is null then
+    raise exception 'NOT_FOUND: no tag named "%"', btrim(coalesce(p_name, '')) using errcode = 'P0002';
+  end if;
+  delete from public.relations where from_id = p_item and to_id = v_tag and kind = 'tagged';
+  if found then
+    perform app.log(p_item, v_uid, 'tag.removed', jsonb_build_object('tag', v_tag));
+  end if;
   perform app.touch(v_uid);
 end
 $$;
@@ -5494,6 +5776,12 @@ GRANT ALL ON TABLE public.access_offers TO service_role;
 REVOKE ALL ON FUNCTION app.my_offer(p_user uuid, p_item uuid) FROM PUBLIC;
 
 --
+-- Name: FUNCTION my_tag(p_user uuid, p_name text); Type: ACL; Schema: app; Owner: -
+--
+
+REVOKE ALL ON FUNCTION app.my_tag(p_user uuid, p_name text) FROM PUBLIC;
+
+--
 -- Name: FUNCTION new_item(p_user uuid, p_type text, p_title text, p_body text); Type: ACL; Schema: app; Owner: -
 --
 
@@ -5552,6 +5840,12 @@ REVOKE ALL ON FUNCTION app.require_level(p_item uuid, p_user uuid, p_min text) F
 --
 
 REVOKE ALL ON FUNCTION app.require_link_levels(p_a uuid, p_b uuid, p_user uuid) FROM PUBLIC;
+
+--
+-- Name: FUNCTION require_tag_name(p_name text); Type: ACL; Schema: app; Owner: -
+--
+
+REVOKE ALL ON FUNCTION app.require_tag_name(p_name text) FROM PUBLIC;
 
 --
 -- Name: FUNCTION require_user(); Type: ACL; Schema: app; Owner: -
@@ -5780,6 +6074,14 @@ GRANT ALL ON FUNCTION public.create_item(p_type text, p_title text, p_body text)
 GRANT ALL ON FUNCTION public.create_item(p_type text, p_title text, p_body text) TO service_role;
 
 --
+-- Name: FUNCTION create_tag(p_name text, p_color text); Type: ACL; Schema: public; Owner: -
+--
+
+REVOKE ALL ON FUNCTION public.create_tag(p_name text, p_color text) FROM PUBLIC;
+GRANT ALL ON FUNCTION public.create_tag(p_name text, p_color text) TO authenticated;
+GRANT ALL ON FUNCTION public.create_tag(p_name text, p_color text) TO service_role;
+
+--
 -- Name: FUNCTION decline_offer(p_scope uuid); Type: ACL; Schema: public; Owner: -
 --
 
@@ -5794,6 +6096,14 @@ GRANT ALL ON FUNCTION public.decline_offer(p_scope uuid) TO service_role;
 REVOKE ALL ON FUNCTION public.decline_ownership(p_scope uuid) FROM PUBLIC;
 GRANT ALL ON FUNCTION public.decline_ownership(p_scope uuid) TO authenticated;
 GRANT ALL ON FUNCTION public.decline_ownership(p_scope uuid) TO service_role;
+
+--
+-- Name: FUNCTION delete_tag(p_name text); Type: ACL; Schema: public; Owner: -
+--
+
+REVOKE ALL ON FUNCTION public.delete_tag(p_name text) FROM PUBLIC;
+GRANT ALL ON FUNCTION public.delete_tag(p_name text) TO authenticated;
+GRANT ALL ON FUNCTION public.delete_tag(p_name text) TO service_role;
 
 --
 -- Name: FUNCTION disconnect_items(p_a uuid, p_b uuid); Type: ACL; Schema: public; Owner: -
@@ -5851,6 +6161,14 @@ GRANT ALL ON FUNCTION public.get_list(p_id uuid) TO service_role;
 REVOKE ALL ON FUNCTION public.get_offer_preview(p_item uuid) FROM PUBLIC;
 GRANT ALL ON FUNCTION public.get_offer_preview(p_item uuid) TO authenticated;
 GRANT ALL ON FUNCTION public.get_offer_preview(p_item uuid) TO service_role;
+
+--
+-- Name: FUNCTION get_user_view(p_user uuid); Type: ACL; Schema: public; Owner: -
+--
+
+REVOKE ALL ON FUNCTION public.get_user_view(p_user uuid) FROM PUBLIC;
+GRANT ALL ON FUNCTION public.get_user_view(p_user uuid) TO authenticated;
+GRANT ALL ON FUNCTION public.get_user_view(p_user uuid) TO service_role;
 
 --
 -- Name: FUNCTION grant_admin(p_email text); Type: ACL; Schema: public; Owner: -
@@ -5914,6 +6232,22 @@ GRANT ALL ON FUNCTION public.item_creators(p_ids uuid[]) TO service_role;
 REVOKE ALL ON FUNCTION public.item_owners(p_ids uuid[]) FROM PUBLIC;
 GRANT ALL ON FUNCTION public.item_owners(p_ids uuid[]) TO authenticated;
 GRANT ALL ON FUNCTION public.item_owners(p_ids uuid[]) TO service_role;
+
+--
+-- Name: FUNCTION item_tags_of(p_item uuid); Type: ACL; Schema: public; Owner: -
+--
+
+REVOKE ALL ON FUNCTION public.item_tags_of(p_item uuid) FROM PUBLIC;
+GRANT ALL ON FUNCTION public.item_tags_of(p_item uuid) TO authenticated;
+GRANT ALL ON FUNCTION public.item_tags_of(p_item uuid) TO service_role;
+
+--
+-- Name: FUNCTION items_shared_with(p_user uuid); Type: ACL; Schema: public; Owner: -
+--
+
+REVOKE ALL ON FUNCTION public.items_shared_with(p_user uuid) FROM PUBLIC;
+GRANT ALL ON FUNCTION public.items_shared_with(p_user uuid) TO authenticated;
+GRANT ALL ON FUNCTION public.items_shared_with(p_user uuid) TO service_role;
 
 --
 -- Name: FUNCTION list_my_chats_tree(p_host uuid, p_show_all boolean); Type: ACL; Schema: public; Owner: -
@@ -6172,6 +6506,14 @@ GRANT ALL ON FUNCTION public.remove_intake_rule(p_match_kind text, p_match_issue
 GRANT ALL ON FUNCTION public.remove_intake_rule(p_match_kind text, p_match_issuer uuid) TO service_role;
 
 --
+-- Name: FUNCTION rename_tag(p_old text, p_new text); Type: ACL; Schema: public; Owner: -
+--
+
+REVOKE ALL ON FUNCTION public.rename_tag(p_old text, p_new text) FROM PUBLIC;
+GRANT ALL ON FUNCTION public.rename_tag(p_old text, p_new text) TO authenticated;
+GRANT ALL ON FUNCTION public.rename_tag(p_old text, p_new text) TO service_role;
+
+--
 -- Name: FUNCTION renounce_owner(p_scope uuid); Type: ACL; Schema: public; Owner: -
 --
 
@@ -6268,6 +6610,14 @@ GRANT ALL ON FUNCTION public.set_pref(p_key text, p_value jsonb) TO authenticate
 GRANT ALL ON FUNCTION public.set_pref(p_key text, p_value jsonb) TO service_role;
 
 --
+-- Name: FUNCTION set_tag_color(p_tag uuid, p_color text); Type: ACL; Schema: public; Owner: -
+--
+
+REVOKE ALL ON FUNCTION public.set_tag_color(p_tag uuid, p_color text) FROM PUBLIC;
+GRANT ALL ON FUNCTION public.set_tag_color(p_tag uuid, p_color text) TO authenticated;
+GRANT ALL ON FUNCTION public.set_tag_color(p_tag uuid, p_color text) TO service_role;
+
+--
 -- Name: FUNCTION set_user_approved(p_user uuid, p_approved boolean); Type: ACL; Schema: public; Owner: -
 --
 
@@ -6308,6 +6658,22 @@ GRANT ALL ON FUNCTION public.share_preview(p_item uuid) TO authenticated;
 GRANT ALL ON FUNCTION public.share_preview(p_item uuid) TO service_role;
 
 --
+-- Name: FUNCTION tag_item(p_item uuid, p_name text, p_color text); Type: ACL; Schema: public; Owner: -
+--
+
+REVOKE ALL ON FUNCTION public.tag_item(p_item uuid, p_name text, p_color text) FROM PUBLIC;
+GRANT ALL ON FUNCTION public.tag_item(p_item uuid, p_name text, p_color text) TO authenticated;
+GRANT ALL ON FUNCTION public.tag_item(p_item uuid, p_name text, p_color text) TO service_role;
+
+--
+-- Name: FUNCTION tag_type_counts(); Type: ACL; Schema: public; Owner: -
+--
+
+REVOKE ALL ON FUNCTION public.tag_type_counts() FROM PUBLIC;
+GRANT ALL ON FUNCTION public.tag_type_counts() TO authenticated;
+GRANT ALL ON FUNCTION public.tag_type_counts() TO service_role;
+
+--
 -- Name: FUNCTION unembed_item(p_item uuid, p_host uuid); Type: ACL; Schema: public; Owner: -
 --
 
@@ -6322,6 +6688,14 @@ GRANT ALL ON FUNCTION public.unembed_item(p_item uuid, p_host uuid) TO service_r
 REVOKE ALL ON FUNCTION public.unhide(p_id uuid) FROM PUBLIC;
 GRANT ALL ON FUNCTION public.unhide(p_id uuid) TO authenticated;
 GRANT ALL ON FUNCTION public.unhide(p_id uuid) TO service_role;
+
+--
+-- Name: FUNCTION untag_item(p_item uuid, p_name text); Type: ACL; Schema: public; Owner: -
+--
+
+REVOKE ALL ON FUNCTION public.untag_item(p_item uuid, p_name text) FROM PUBLIC;
+GRANT ALL ON FUNCTION public.untag_item(p_item uuid, p_name text) TO authenticated;
+GRANT ALL ON FUNCTION public.untag_item(p_item uuid, p_name text) TO service_role;
 
 --
 -- Name: FUNCTION update_item(p_id uuid, p_expected_version integer, p_title text, p_body text, p_clear text[]); Type: ACL; Schema: public; Owner: -

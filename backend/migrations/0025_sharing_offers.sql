@@ -353,16 +353,18 @@ begin
           select o.bundle from public.access_offers o
            where o.item_id = p_scope and o.user_id = p_target and o.bundle is not null) s;
 
-  delete from public.item_access a
-   where a.user_id = p_target and a.level <> 'owner' and a.source = 'share'
-     and (a.item_id = p_scope or a.bundle = any (coalesce(v_bundles, '{}')))
-     and app.item_level(a.item_id, v_uid) = 'owner';
-  get diagnostics v_n = row_count;
+  -- Offers first: an accept running now holds them, and once it is through
+  -- the next statement sees the grants it made.
   delete from public.access_offers o
    where o.user_id = p_target
      and (o.item_id = p_scope or o.bundle = any (coalesce(v_bundles, '{}')))
      and app.item_level(o.item_id, v_uid) = 'owner';
   get diagnostics v_m = row_count;
+  delete from public.item_access a
+   where a.user_id = p_target and a.level <> 'owner' and a.source = 'share'
+     and (a.item_id = p_scope or a.bundle = any (coalesce(v_bundles, '{}')))
+     and app.item_level(a.item_id, v_uid) = 'owner';
+  get diagnostics v_n = row_count;
   if v_n + v_m = 0 then
     raise exception 'NOT_FOUND: this user has no access here that you can revoke' using errcode = 'P0002';
   end if;
@@ -412,6 +414,38 @@ begin
    where a.item_id = any (p_ids) and a.level = 'owner' and a.renounced_at is null
      and app.item_level(a.item_id, v_uid) is not null
    order by a.item_id, a.user_id = v_uid desc, p.display_name, a.user_id;
+end
+$$;
+
+-- What the caller's items give the user: grants and pending offers.
+create or replace function public.items_shared_with(p_user uuid)
+returns table (item_id uuid, item_type text, title text, level text, state text)
+language plpgsql stable security definer
+set search_path = ''
+as $$
+#variable_conflict use_column
+declare
+  v_uid uuid := app.require_approved();
+begin
+  if p_user = v_uid then
+    return;
+  end if;
+  return query
+  select distinct on (x.item_id) x.item_id, i.type, i.title, x.level, x.state
+    from (select a.item_id, a.level,
+                 case when a.level = 'owner' then 'owner' when a.source = 'assignment' then 'assignee'
+                      else 'granted' end as state, 0 as pref
+            from public.item_access a
+           where a.user_id = p_user and a.renounced_at is null
+          union all
+          select o.item_id, o.level, 'pending', 1
+            from public.access_offers o
+           where o.user_id = p_user) x
+    join public.items i on i.id = x.item_id
+    join public.item_access mine on mine.item_id = x.item_id and mine.user_id = v_uid
+                                and mine.level = 'owner' and mine.renounced_at is null
+   where i.trashed_at is null
+   order by x.item_id, app.level_rank(x.level) desc, x.pref;
 end
 $$;
 
@@ -493,7 +527,11 @@ begin
     raise exception 'OFFER_CHANGED: the offer is now for the % level; look at it again', v_offer.level
       using errcode = '40001';
   end if;
-  perform app.accept_bundle(v_uid, v_offer.bundle, p_scope, false);
+  -- Nothing accepted: a concurrent answer or withdrawal came first.
+  if app.accept_bundle(v_uid, v_offer.bundle, p_scope, false) = 0 then
+    raise exception 'NO_OFFER: there is no open offer of this item for you (answered or withdrawn)'
+      using errcode = 'P0002';
+  end if;
   perform app.touch(v_uid);
 end
 $$;
@@ -527,7 +565,11 @@ begin
   if v_offer.level <> 'owner' then
     raise exception 'INVALID_ARGUMENT: this offer is not one of co-ownership' using errcode = '22023';
   end if;
-  perform app.accept_bundle(v_uid, v_offer.bundle, p_scope, true);
+  -- Nothing accepted: a concurrent answer or withdrawal came first.
+  if app.accept_bundle(v_uid, v_offer.bundle, p_scope, true) = 0 then
+    raise exception 'NO_OFFER: there is no open offer of this item for you (answered or withdrawn)'
+      using errcode = 'P0002';
+  end if;
   perform app.touch(v_uid);
 end
 $$;
@@ -653,6 +695,31 @@ begin
     join public.profiles p on p.id = k.id
    where p.id <> v_uid
    order by lower(p.display_name) nulls last, p.id;
+end
+$$;
+
+-- One user as the caller sees them, with the caller's first card linked to
+-- that account; approved accounts only, besides oneself.
+create or replace function public.get_user_view(p_user uuid)
+returns table (user_id uuid, display_name text, is_me boolean, contact_id uuid, contact_item_id uuid, contact_name text)
+language plpgsql stable security definer
+set search_path = ''
+as $$
+#variable_conflict use_column
+declare
+  v_uid uuid := app.require_approved();
+begin
+  return query
+  select p.id, p.display_name, p.id = v_uid, c.id, c.id, c.title
+    from public.profiles p
+    left join lateral (
+      select i.id, i.title from public.contact_details d
+        join public.items i on i.id = d.item_id and i.trashed_at is null
+        join public.item_access a on a.item_id = d.item_id and a.user_id = v_uid and a.renounced_at is null
+       where d.linked_user_id = p.id
+       order by i.created_at, i.id
+       limit 1) c on true
+   where p.id = p_user and (p.approved or p.id = v_uid);
 end
 $$;
 
@@ -790,7 +857,7 @@ declare
 begin
   foreach f in array array[
     'share_candidates(text)', 'share_preview(uuid)', 'share_existing_access(uuid, uuid[])',
-    'share_apply(uuid, text, uuid[])', 'revoke_access(uuid, uuid)', 'grantees_of(uuid)', 'item_owners(uuid[])',
+    'share_apply(uuid, text, uuid[])', 'revoke_access(uuid, uuid)', 'grantees_of(uuid)', 'item_owners(uuid[])', 'items_shared_with(uuid)', 'get_user_view(uuid)',
     'my_pending_offers()', 'my_hidden_offers()', 'get_offer_preview(uuid)', 'accept_offer(uuid, text)',
     'decline_offer(uuid)', 'accept_ownership(uuid)', 'decline_ownership(uuid)', 'hide_offer(uuid, uuid, boolean)',
     'search_users(text, integer, boolean)', 'list_my_users()', 'my_user_relation(uuid)',

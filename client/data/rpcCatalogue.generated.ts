@@ -86,12 +86,20 @@ export const GENERATED_PROCEDURES = {
     params: ["p_type", "p_title", "p_body?"],
     returns: "uuid",
   },
+  create_tag: {
+    params: ["p_name", "p_color"],
+    returns: "uuid",
+  },
   decline_offer: {
     params: ["p_scope"],
     returns: "void",
   },
   decline_ownership: {
     params: ["p_scope"],
+    returns: "void",
+  },
+  delete_tag: {
+    params: ["p_name"],
     returns: "void",
   },
   disconnect_items: {
@@ -142,6 +150,18 @@ export const GENERATED_PROCEDURES = {
       level: "text",
       owner_id: "uuid",
       owner_name: "text",
+    },
+  },
+  get_user_view: {
+    params: ["p_user"],
+    returns: "table",
+    columns: {
+      user_id: "uuid",
+      display_name: "text",
+      is_me: "boolean",
+      contact_id: "uuid",
+      contact_item_id: "uuid",
+      contact_name: "text",
     },
   },
   grantees_of: {
@@ -199,6 +219,34 @@ export const GENERATED_PROCEDURES = {
       user_id: "uuid",
       name: "text",
       is_me: "boolean",
+    },
+  },
+  item_tags_of: {
+    params: ["p_item"],
+    returns: "table",
+    columns: {
+      id: "uuid",
+      name: "text",
+      color: "text",
+      created_at: "timestamp with time zone",
+      title: "text",
+      item_type: "text",
+      my_level: "text",
+      is_orphan: "boolean",
+      parents: "jsonb",
+      rel_kind: "text",
+      rel_dir: "text",
+    },
+  },
+  items_shared_with: {
+    params: ["p_user"],
+    returns: "table",
+    columns: {
+      item_id: "uuid",
+      item_type: "text",
+      title: "text",
+      level: "text",
+      state: "text",
     },
   },
   list_my_chats_tree: {
@@ -543,6 +591,10 @@ export const GENERATED_PROCEDURES = {
     params: ["p_match_kind", "p_match_issuer"],
     returns: "void",
   },
+  rename_tag: {
+    params: ["p_old", "p_new"],
+    returns: "void",
+  },
   renounce_owner: {
     params: ["p_scope"],
     returns: "void",
@@ -615,6 +667,10 @@ export const GENERATED_PROCEDURES = {
     params: ["p_key", "p_value"],
     returns: "void",
   },
+  set_tag_color: {
+    params: ["p_tag", "p_color"],
+    returns: "void",
+  },
   set_user_approved: {
     params: ["p_user", "p_approved"],
     returns: "void",
@@ -659,12 +715,29 @@ export const GENERATED_PROCEDURES = {
       reason: "text",
     },
   },
+  tag_item: {
+    params: ["p_item", "p_name", "p_color"],
+    returns: "void",
+  },
+  tag_type_counts: {
+    params: [],
+    returns: "table",
+    columns: {
+      tag_id: "uuid",
+      item_type: "text",
+      cnt: "bigint",
+    },
+  },
   unembed_item: {
     params: ["p_item", "p_host"],
     returns: "void",
   },
   unhide: {
     params: ["p_id"],
+    returns: "void",
+  },
+  untag_item: {
+    params: ["p_item", "p_name"],
     returns: "void",
   },
   update_item: {
@@ -715,8 +788,10 @@ export interface GeneratedResults {
   connect_items: undefined
   create_file: string
   create_item: string
+  create_tag: string
   decline_offer: undefined
   decline_ownership: undefined
+  delete_tag: undefined
   disconnect_items: undefined
   display_name_available: boolean
   embed_item: undefined
@@ -742,6 +817,14 @@ export interface GeneratedResults {
     level: string | null
     owner_id: string | null
     owner_name: string | null
+  }[]
+  get_user_view: {
+    user_id: string | null
+    display_name: string | null
+    is_me: boolean | null
+    contact_id: string | null
+    contact_item_id: string | null
+    contact_name: string | null
   }[]
   grantees_of: {
     user_id: string | null
@@ -773,6 +856,26 @@ export interface GeneratedResults {
     user_id: string | null
     name: string | null
     is_me: boolean | null
+  }[]
+  item_tags_of: {
+    id: string | null
+    name: string | null
+    color: string | null
+    created_at: string | null
+    title: string | null
+    item_type: string | null
+    my_level: string | null
+    is_orphan: boolean | null
+    parents: Json | null
+    rel_kind: string | null
+    rel_dir: string | null
+  }[]
+  items_shared_with: {
+    item_id: string | null
+    item_type: string | null
+    title: string | null
+    level: string | null
+    state: string | null
   }[]
   list_my_chats_tree: {
     id: string | null
@@ -995,6 +1098,7 @@ export interface GeneratedResults {
   remove_connection: undefined
   remove_inbound_address: undefined
   remove_intake_rule: undefined
+  rename_tag: undefined
   renounce_owner: undefined
   resolve_embedded_items: {
     item_id: string | null
@@ -1026,6 +1130,7 @@ export interface GeneratedResults {
   set_intake_rule: undefined
   set_list: number
   set_pref: undefined
+  set_tag_color: undefined
   set_user_approved: undefined
   share_apply: {
     item_id: string | null
@@ -1051,7 +1156,14 @@ export interface GeneratedResults {
     shareable: boolean | null
     reason: string | null
   }[]
+  tag_item: undefined
+  tag_type_counts: {
+    tag_id: string | null
+    item_type: string | null
+    cnt: number | null
+  }[]
   unembed_item: undefined
   unhide: undefined
+  untag_item: undefined
   update_item: number
 }

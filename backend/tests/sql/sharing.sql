@@ -343,6 +343,28 @@ select is(pg_temp.try_as(:'bob', format('select set_intake_rule(%L, %L, %L, %L, 
 select is(pg_temp.try_as(:'bob', format('select set_intake_rule(%L, %L, null, %L, %L)', 'issuer', 'auto_decline', 'auto_decline', :'bob')),
   'INVALID_ARGUMENT', 'a rule cannot name oneself');
 
+-- A user's access as the owner sees it; the user's own view ----------------------------------------
+select tests.login(:'ann');
+select results_eq(format('select title, level, state from items_shared_with(%L) order by title', :'bob'),
+  $$values ('Diary'::text, 'reader'::text, 'granted'::text), ('Level reader', 'reader', 'granted'),
+           ('Renamed', 'editor', 'granted')$$,
+  'Ann sees what her items give Bob (the project he renamed, not the one he gave up), and not what Bob holds from others');
+select results_eq(format('select title, level, state from items_shared_with(%L) order by title', :'dan'),
+  $$values ('Level none'::text, 'reader'::text, 'granted'::text), ('Level reader', 'reader', 'granted'),
+           ('Renamed', 'reader', 'granted')$$,
+  'and what they give Dan after the revoke');
+select results_eq(format('select display_name, is_me, contact_id from get_user_view(%L)', :'bob'),
+  $$values ('Bob Reader'::text, false, null::uuid)$$, 'Ann views Bob, who is on none of her cards');
+select is_empty(format('select * from get_user_view(%L)', :'waiting'), 'an account waiting for approval is not shown');
+select tests.logout();
+select pg_temp.item(:'ann', 'contact', 'Robert (neighbour)') as card \gset
+insert into contact_details (item_id, linked_user_id) values (:'card', :'bob')
+  on conflict (item_id) do update set linked_user_id = excluded.linked_user_id;
+select tests.login(:'ann');
+select results_eq(format('select contact_item_id::text, contact_name from get_user_view(%L)', :'bob'),
+  format($$values (%L, 'Robert (neighbour)'::text)$$, :'card'), 'with a linked card the view names it');
+select tests.logout();
+
 -- Finding users and the pin -------------------------------------------------------------------------
 select tests.login(:'bob');
 select results_eq($$select display_name from search_users('own', 20, false)$$,
