@@ -44,6 +44,8 @@ select 'large', 'fullest ' || i.type, (array_agg(i.id order by n desc, i.id))[1]
  where i.created_by = (select id from callers where who = 'large')
    and i.type in ('note_folder', 'list_folder', 'folder', 'mail_folder', 'contact_folder', 'chat_folder',
                   'place_folder', 'project', 'task')
+   -- The fullest one it still sees: which items are given up varies with their random ids.
+   and app.can_see(i.id, i.created_by)
  group by i.type;
 insert into hosts
 select 'large', 'folder in a cycle', r.to_id
