@@ -135,7 +135,15 @@ Result<bool, std::string> Cluster::start() {
   auto w = write_settings();
   if (!w) return w;
   std::string pg = pg_dir_.string();
-  if (run_program({kBin + "/pg_ctl", "-D", pg, "status"}, account_, tool_log_) == 0) {
+  if (!running()) {
+    // A postmaster that was killed may linger unreaped for a while; its lock
+    // files still name it, and PostgreSQL would refuse to start over them.
+    // It holds nothing any more (live backends would still be caught by
+    // PostgreSQL's own shared-memory check), so the files can go.
+    std::error_code ec;
+    fs::remove(pg_dir_ / "postmaster.pid", ec);
+    fs::remove(pg_dir_ / ".s.PGSQL.5432.lock", ec);
+  } else if (run_program({kBin + "/pg_ctl", "-D", pg, "status"}, account_, tool_log_) == 0) {
     // Left behind by a run that did not stop cleanly (the caller holds the
     // data directory's lock, so no other gateway owns it): take it over.
     started_ = true;
