@@ -3,15 +3,6 @@
 // nothing that would call it (see `isProcedureReady`). Parameters as in the
 // catalogue: a trailing "?" marks one that some calls leave out.
 export const PENDING_PROCEDURES = {
-  // search and tags
-  tag_type_counts: [],
-  create_tag: ["p_name", "p_color"],
-  rename_tag: ["p_old", "p_new"],
-  delete_tag: ["p_name"],
-  set_tag_color: ["p_tag", "p_color"],
-  tag_item: ["p_item", "p_name", "p_color"],
-  untag_item: ["p_item", "p_name"],
-  item_tags_of: ["p_item"],
   // projects and spaces
   create_space: ["p_title", "p_kind"],
   set_project_dates: ["p_project", "p_start", "p_end"],

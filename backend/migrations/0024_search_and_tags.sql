@@ -283,3 +283,205 @@ revoke all on function app.search_vector(text), app.html_text(text), app.search_
   app.search_query(text[], boolean) from public;
 revoke all on function public.search_text(text, integer) from public, anon;
 grant execute on function public.search_text(text, integer) to authenticated, service_role;
+
+-- Tags -------------------------------------------------------------------------------
+-- A tag is an item of type "tag" whose title is its name, unique among its
+-- owner's tags ignoring case (0012). An item carries a tag by a relation
+-- "tagged" from the item to the tag. The procedures address a tag by name
+-- within the caller's own tags.
+
+-- The caller's tag of that name, or null.
+create or replace function app.my_tag(p_user uuid, p_name text) returns uuid
+language sql stable security definer
+set search_path = ''
+as $$
+  select d.item_id from public.tag_details d
+    join public.items i on i.id = d.item_id and i.trashed_at is null
+   where d.owner_id = p_user and d.name_key = app.tag_name_key(p_name)
+$$;
+
+create or replace function app.require_tag_name(p_name text) returns text
+language plpgsql immutable
+set search_path = ''
+as $$
+begin
+  if p_name is null or btrim(p_name) = '' then
+    raise exception 'INVALID_ARGUMENT: a tag needs a name' using errcode = '22023';
+  end if;
+  return btrim(p_name);
+end
+$$;
+
+create or replace function public.create_tag(p_name text, p_color text)
+returns uuid
+language plpgsql security definer
+set search_path = ''
+as $$
+declare
+  v_uid uuid := app.require_approved();
+  v_id uuid;
+begin
+  v_id := app.new_item(v_uid, 'tag', app.require_tag_name(p_name));
+  update public.tag_details set color = p_color where item_id = v_id;
+  return v_id;
+end
+$$;
+
+-- Tags the item carries that the caller can see, in the rows of list_tags.
+create or replace function public.item_tags_of(p_item uuid)
+returns table (id uuid, name text, color text, created_at timestamptz, title text, item_type text,
+               my_level text, is_orphan boolean, parents jsonb, rel_kind text, rel_dir text)
+language sql stable security definer
+set search_path = ''
+as $$
+  select t.id, t.title, d.color, t.created_at, t.title, t.item_type, t.my_level, t.is_orphan, t.parents,
+         t.rel_kind, t.rel_dir
+    from app.tree_rows(app.tree_caller(p_item), array['tag'], array[]::text[], p_item, false) t
+    left join public.tag_details d on d.item_id = t.id
+   where t.rel_kind = 'tagged'
+$$;
+
+-- How many items of each type carry each of the caller's visible tags,
+-- counting only items the caller can see.
+create or replace function public.tag_type_counts()
+returns table (tag_id uuid, item_type text, cnt bigint)
+language plpgsql stable security definer
+set search_path = ''
+as $$
+declare
+  v_uid uuid := app.require_approved();
+begin
+  return query
+  select r.to_id, i.type, count(*)
+    from public.item_access ta
+    join public.items t on t.id = ta.item_id and t.type = 'tag' and t.trashed_at is null
+    join public.relations r on r.to_id = t.id and r.kind = 'tagged'
+    join public.items i on i.id = r.from_id and i.trashed_at is null
+    join public.item_access ia on ia.item_id = i.id and ia.user_id = v_uid and ia.renounced_at is null
+   where ta.user_id = v_uid and ta.renounced_at is null
+   group by r.to_id, i.type;
+end
+$$;
+
+-- The item carries the caller's tag of that name, made with the colour when
+-- there is none yet.
+create or replace function public.tag_item(p_item uuid, p_name text, p_color text)
+returns void
+language plpgsql security definer
+set search_path = ''
+as $$
+declare
+  v_uid uuid := app.require_approved();
+  v_tag uuid;
+begin
+  perform app.require_level(p_item, v_uid, 'reader');
+  if (select type from public.items where id = p_item) = 'tag' then
+    raise exception 'INVALID_ARGUMENT: a tag cannot carry a tag' using errcode = '22023';
+  end if;
+  v_tag := app.my_tag(v_uid, app.require_tag_name(p_name));
+  if v_tag is null then
+    v_tag := public.create_tag(p_name, p_color);
+  end if;
+  insert into public.relations (from_id, to_id, kind, created_by)
+  values (p_item, v_tag, 'tagged', v_uid)
+  on conflict do nothing;
+  if found then
+    perform app.log(p_item, v_uid, 'tag.added', jsonb_build_object('tag', v_tag));
+  end if;
+  perform app.touch(v_uid);
+end
+$$;
+
+create or replace function public.untag_item(p_item uuid, p_name text)
+returns void
+language plpgsql security definer
+set search_path = ''
+as $$
+declare
+  v_uid uuid := app.require_approved();
+  v_tag uuid;
+begin
+  perform app.require_level(p_item, v_uid, 'reader');
+  v_tag := app.my_tag(v_uid, p_name);
+  if v_tag is null then
+    raise exception 'NOT_FOUND: no tag named "%"', btrim(coalesce(p_name, '')) using errcode = 'P0002';
+  end if;
+  delete from public.relations where from_id = p_item and to_id = v_tag and kind = 'tagged';
+  if found then
+    perform app.log(p_item, v_uid, 'tag.removed', jsonb_build_object('tag', v_tag));
+  end if;
+  perform app.touch(v_uid);
+end
+$$;
+
+create or replace function public.rename_tag(p_old text, p_new text)
+returns void
+language plpgsql security definer
+set search_path = ''
+as $$
+declare
+  v_uid uuid := app.require_approved();
+  v_tag uuid := app.my_tag(v_uid, p_old);
+  v_new text := app.require_tag_name(p_new);
+begin
+  if v_tag is null then
+    raise exception 'NOT_FOUND: no tag named "%"', btrim(coalesce(p_old, '')) using errcode = 'P0002';
+  end if;
+  perform app.require_level(v_tag, v_uid, 'editor');
+  -- The name trigger refuses a name another of the owner's tags has.
+  update public.items
+     set title = v_new, version = version + 1, updated_at = now(), updated_by = v_uid
+   where id = v_tag and title is distinct from v_new;
+  if found then
+    perform app.log(v_tag, v_uid, 'item.updated');
+  end if;
+  perform app.touch(v_uid);
+end
+$$;
+
+-- The tag is gone, and with it its place on every item.
+create or replace function public.delete_tag(p_name text)
+returns void
+language plpgsql security definer
+set search_path = ''
+as $$
+declare
+  v_uid uuid := app.require_approved();
+  v_tag uuid := app.my_tag(v_uid, p_name);
+begin
+  if v_tag is null then
+    raise exception 'NOT_FOUND: no tag named "%"', btrim(coalesce(p_name, '')) using errcode = 'P0002';
+  end if;
+  perform app.require_level(v_tag, v_uid, 'owner');
+  delete from public.items where id = v_tag;
+  perform app.touch(v_uid);
+end
+$$;
+
+create or replace function public.set_tag_color(p_tag uuid, p_color text)
+returns void
+language plpgsql security definer
+set search_path = ''
+as $$
+declare
+  v_uid uuid := app.require_approved();
+begin
+  perform app.require_level(p_tag, v_uid, 'editor');
+  if (select type from public.items where id = p_tag) <> 'tag' then
+    raise exception 'INVALID_TYPE: the item is not a tag' using errcode = '22023';
+  end if;
+  if p_color is not null and p_color !~ '^#[0-9a-fA-F]{6}$' then
+    raise exception 'INVALID_ARGUMENT: a colour is written #rrggbb' using errcode = '22023';
+  end if;
+  update public.tag_details set color = p_color where item_id = p_tag;
+  perform app.touch(v_uid);
+end
+$$;
+
+revoke all on function app.my_tag(uuid, text), app.require_tag_name(text) from public;
+revoke all on function public.create_tag(text, text), public.item_tags_of(uuid), public.tag_type_counts(),
+  public.tag_item(uuid, text, text), public.untag_item(uuid, text), public.rename_tag(text, text),
+  public.delete_tag(text), public.set_tag_color(uuid, text) from public, anon;
+grant execute on function public.create_tag(text, text), public.item_tags_of(uuid), public.tag_type_counts(),
+  public.tag_item(uuid, text, text), public.untag_item(uuid, text), public.rename_tag(text, text),
+  public.delete_tag(text), public.set_tag_color(uuid, text) to authenticated, service_role;
