@@ -159,19 +159,20 @@ describe("the database process killed under a running gateway", () => {
         `authorization: Bearer ${user.token}\r\ncontent-type: application/octet-stream\r\n` +
         `content-length: ${body.length}\r\nconnection: close\r\n\r\n`,
     )
-    await new Promise<void>((resolve) => socket.write(body.subarray(0, body.length / 2), () => resolve()))
+    // All but the tail goes before the kill; the tail right after the outage
+    // shows, so the upload ends (and asks to be recorded) during it.
+    const cut = body.length - 64 * 1024
+    await new Promise<void>((resolve) => socket.write(body.subarray(0, cut), () => resolve()))
     await sleep(200)
 
     killPostmaster()
-    // The rest of the body goes while the gateway says the database is away,
-    // so the upload is recorded (or not) during the outage.
     await until("health saying 503", async () => (await health()) === 503, 10_000, 20)
     const duringRest = fetch(`${base}/rest/v1/rpc/my_status`, {
       method: "POST",
       headers: { apikey: KEY, authorization: `Bearer ${user.token}`, "content-type": "application/json" },
       body: "{}",
     })
-    socket.end(body.subarray(body.length / 2))
+    socket.end(body.subarray(cut))
     await answered
     expect(answer).toMatch(/^HTTP\/1.1 503/)
     const rest = await duringRest
