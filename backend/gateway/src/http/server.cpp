@@ -6,9 +6,11 @@
 #include <sys/sendfile.h>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include <cerrno>
 #include <chrono>
 #include <limits>
 #include <optional>
@@ -470,6 +472,16 @@ void accept_next(std::shared_ptr<Server::State> state) {
   state->acceptor.async_accept([state](beast::error_code ec, tcp::socket socket) {
     if (!state->acceptor.is_open()) return;
     if (!ec) std::make_shared<Session>(std::move(socket), state)->start();
+    // Out of descriptors the pending connection stays queued and accept fails
+    // again at once: pause so the loop does not spin while sessions close.
+    if (ec == asio::error::no_descriptors || ec == asio::error::no_buffer_space || ec == asio::error::no_memory ||
+        ec == beast::error_code(ENFILE, boost::system::system_category())) {
+      auto timer = std::make_shared<asio::steady_timer>(state->io, std::chrono::milliseconds(100));
+      timer->async_wait([state, timer](beast::error_code) {
+        if (state->acceptor.is_open()) accept_next(state);
+      });
+      return;
+    }
     accept_next(state);
   });
 }
