@@ -8,7 +8,6 @@ export const PENDING_PROCEDURES = {
   set_project_dates: ["p_project", "p_start", "p_end"],
   // users and contacts
   get_person: ["p_cd"],
-  get_user_view: ["p_user"],
   ensure_contact_item: ["p_cd"],
   link_contact_account: ["p_contact", "p_user"],
   create_contact: ["p_title", "p_emails", "p_phones", "p_birthday", "p_company", "p_position"],
@@ -24,7 +23,6 @@ export const PENDING_PROCEDURES = {
     "p_clear",
   ],
   list_my_contacts: ["p_show_all"],
-  items_shared_with: ["p_user"],
   user_footprint: ["p_user"],
   // chats and comments
   list_messages: ["p_anchor"],
