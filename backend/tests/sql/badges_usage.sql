@@ -8,29 +8,23 @@ select grant_admin('root@example.com') from (select tests.create_user('root@exam
 select id as root from profiles where display_name = 'Root Admin' \gset
 
 -- Items of the other user, offered to me.
-create function pg_temp.item(p_owner uuid, p_type text, p_title text) returns uuid
-language sql as $$
-  with i as (insert into items (type, title, created_by) values (p_type, p_title, p_owner) returning id),
-       a as (insert into item_access (item_id, user_id, level) select id, p_owner, 'owner' from i)
-  select id from i
-$$;
 
 insert into access_offers (item_id, user_id, level, offered_by, hidden) values
-  (pg_temp.item(:'other', 'note', 'n1'), :'me', 'reader', :'other', false),
-  (pg_temp.item(:'other', 'note_folder', 'nf'), :'me', 'reader', :'other', false),
-  (pg_temp.item(:'other', 'note', 'n2'), :'me', 'editor', :'other', true),
-  (pg_temp.item(:'other', 'folder', 'f'), :'me', 'reader', :'other', false),
-  (pg_temp.item(:'other', 'task', 't1'), :'me', 'reader', :'other', false),
-  (pg_temp.item(:'other', 'note', 'for someone else'), :'other', 'reader', :'other', false);
+  (tests.item(:'other', 'note', 'n1'), :'me', 'reader', :'other', false),
+  (tests.item(:'other', 'note_folder', 'nf'), :'me', 'reader', :'other', false),
+  (tests.item(:'other', 'note', 'n2'), :'me', 'editor', :'other', true),
+  (tests.item(:'other', 'folder', 'f'), :'me', 'reader', :'other', false),
+  (tests.item(:'other', 'task', 't1'), :'me', 'reader', :'other', false),
+  (tests.item(:'other', 'note', 'for someone else'), :'other', 'reader', :'other', false);
 
 -- A pending and an answered task assignment.
-select pg_temp.item(:'other', 'task', 'assigned to me') as t_assigned \gset
-select pg_temp.item(:'other', 'task', 'accepted by me') as t_accepted \gset
+select tests.item(:'other', 'task', 'assigned to me') as t_assigned \gset
+select tests.item(:'other', 'task', 'accepted by me') as t_accepted \gset
 insert into task_assignments (task_id, user_id, state) values
   (:'t_assigned', :'me', 'assigned'), (:'t_accepted', :'me', 'accepted');
 
 -- A chat with two unread messages of the other user, one read, one deleted and one of mine.
-select pg_temp.item(:'other', 'chat', 'chat') as chat \gset
+select tests.item(:'other', 'chat', 'chat') as chat \gset
 insert into chat_details (item_id, kind) values (:'chat', 'group');
 insert into item_access (item_id, user_id, level) values (:'chat', :'me', 'owner');
 insert into chat_reads (chat_id, user_id, last_read_at) values (:'chat', :'me', now() - interval '1 hour');
@@ -44,18 +38,18 @@ insert into messages (anchor_id, author_id, body, created_at, deleted_at) values
 insert into messages (anchor_id, author_id, body) values (:'t_accepted', :'other', 'a comment');
 
 -- Important: my open high-priority tasks and lists with an open high-priority entry.
-select pg_temp.item(:'me', 'task', 'urgent') as t_urgent \gset
-select pg_temp.item(:'me', 'task', 'urgent but done') as t_done \gset
-select pg_temp.item(:'me', 'task', 'normal') as t_normal \gset
-select pg_temp.item(:'me', 'task', 'urgent but hidden') as t_hidden \gset
+select tests.item(:'me', 'task', 'urgent') as t_urgent \gset
+select tests.item(:'me', 'task', 'urgent but done') as t_done \gset
+select tests.item(:'me', 'task', 'normal') as t_normal \gset
+select tests.item(:'me', 'task', 'urgent but hidden') as t_hidden \gset
 insert into task_details (item_id, status, priority) values
   (:'t_urgent', 'in_progress', 3), (:'t_done', 'done', 3), (:'t_normal', 'todo', 2), (:'t_hidden', 'todo', 3);
 insert into hidden_items (user_id, item_id) values (:'me', :'t_hidden');
 insert into list_details (item_id, rows) values
-  (pg_temp.item(:'me', 'list', 'high open'), '[{"id":"1","text":"a","done":false,"priority":3}]'),
-  (pg_temp.item(:'me', 'list', 'legacy important'), '[{"id":"1","text":"a","done":false,"important":true}]'),
-  (pg_temp.item(:'me', 'list', 'high but done'), '[{"id":"1","text":"a","done":true,"priority":3}]'),
-  (pg_temp.item(:'me', 'list', 'low'), '[{"id":"1","text":"a","done":false,"priority":1}, {"id":"2","text":"b"}]');
+  (tests.item(:'me', 'list', 'high open'), '[{"id":"1","text":"a","done":false,"priority":3}]'),
+  (tests.item(:'me', 'list', 'also high open'), '[{"id":"1","text":"b","done":false,"priority":3}]'),
+  (tests.item(:'me', 'list', 'high but done'), '[{"id":"1","text":"a","done":true,"priority":3}]'),
+  (tests.item(:'me', 'list', 'low'), '[{"id":"1","text":"a","done":false,"priority":1}, {"id":"2","text":"b","done":false}]');
 
 select tests.login(:'me');
 select results_eq('select key, cnt from nav_badges() order by key',
@@ -74,7 +68,7 @@ select tests.logout();
 create function pg_temp.file(p_owners uuid[], p_sizes bigint[], p_purged boolean[]) returns uuid
 language plpgsql as $$
 declare
-  v_id uuid := pg_temp.item(p_owners[1], 'file', 'file');
+  v_id uuid := tests.item(p_owners[1], 'file', 'file');
 begin
   insert into item_access (item_id, user_id, level) select v_id, o, 'owner' from unnest(p_owners[2:]) o;
   insert into file_variants (item_id, ordinal, storage_path, mime, size_bytes, purged_at)

@@ -9,12 +9,6 @@ select tests.create_user('rita@example.com', 'Rita Reader') as rita \gset
 select tests.create_user('sam@example.com', 'Sam Stranger') as sam \gset
 select tests.create_user('wait@example.com', 'Will Waiting', false) as waiting \gset
 
-create function pg_temp.item(p_owner uuid, p_type text, p_title text) returns uuid
-language sql as $$
-  with i as (insert into items (type, title, created_by) values (p_type, p_title, p_owner) returning id),
-       a as (insert into item_access (item_id, user_id, level) select id, p_owner, 'owner' from i)
-  select id from i
-$$;
 -- Looks past row-level security, so that tests may name items the caller cannot see.
 create function pg_temp.id_of(p_title text) returns uuid
 language sql security definer as $$ select id from public.items where title = p_title $$;
@@ -26,14 +20,14 @@ $$;
 
 -- Hide preview -------------------------------------------------------------------------------------
 -- A trip project with everything that can hang on it.
-select pg_temp.item(:'olga', type, title) from (values
+select tests.item(:'olga', type, title) from (values
   ('project', 'Trip'), ('note', 'Packing'), ('folder', 'Tickets'), ('file', 'Ticket.pdf'),
   ('task', 'Book hotel'), ('task', 'Buy map'), ('note', 'Hotel notes'),
   ('event', 'Flight'), ('event', 'Last year''s flight'), ('event', 'Weekly call'),
   ('place', 'Airport'), ('contact', 'Guide'), ('tag', 'travel'), ('note', 'Embedded picture'),
   ('note', 'Diary'), ('space', 'Holidays'), ('space', 'Family'), ('note', 'Already hidden'),
   ('note', 'Lonely')) v(type, title);
-select pg_temp.item(:'una', 'note', 'Una''s note in the trip');
+select tests.item(:'una', 'note', 'Una''s note in the trip');
 insert into task_details (item_id, status) values
   (pg_temp.id_of('Book hotel'), 'todo'), (pg_temp.id_of('Buy map'), 'done');
 insert into event_details (item_id, starts_at, ends_at, rrule) values
@@ -127,8 +121,8 @@ select is_empty('select * from list_my_hidden()', 'a hidden item the user can no
 select tests.logout();
 
 -- Giving up ownership ------------------------------------------------------------------------------------
-select pg_temp.item(:'olga', 'note', 'Sole') as sole \gset
-select pg_temp.item(:'olga', 'note', 'Shared ownership') as coowned \gset
+select tests.item(:'olga', 'note', 'Sole') as sole \gset
+select tests.item(:'olga', 'note', 'Shared ownership') as coowned \gset
 insert into item_access (item_id, user_id, level) values
   (:'sole', :'rita', 'reader'), (:'sole', :'una', 'editor'),
   (:'coowned', :'una', 'owner'), (:'coowned', :'rita', 'reader');

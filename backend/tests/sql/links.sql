@@ -8,12 +8,6 @@ select tests.create_user('una@example.com', 'Una User') as una \gset
 select tests.create_user('sam@example.com', 'Sam Stranger') as sam \gset
 select tests.create_user('wait@example.com', 'Will Waiting', false) as waiting \gset
 
-create function pg_temp.item(p_owner uuid, p_type text, p_title text) returns uuid
-language sql as $$
-  with i as (insert into items (type, title, created_by) values (p_type, p_title, p_owner) returning id),
-       a as (insert into item_access (item_id, user_id, level) select id, p_owner, 'owner' from i)
-  select id from i
-$$;
 
 -- Levels each operation needs ------------------------------------------------------------------
 -- Una holds level x on the first item and level y on the second (none: no
@@ -57,8 +51,8 @@ create function pg_temp.try_levels(p_call text, p_y_type text, p_x text, p_y tex
 returns text
 language plpgsql as $$
 declare
-  v_x uuid := pg_temp.item(p_olga, 'note', 'x');
-  v_y uuid := pg_temp.item(p_olga, p_y_type, 'y');
+  v_x uuid := tests.item(p_olga, 'note', 'x');
+  v_y uuid := tests.item(p_olga, p_y_type, 'y');
   v_result text;
 begin
   if p_x is not null then
@@ -93,7 +87,7 @@ select create_item('folder', 'Box') as box \gset
 select tests.logout();
 
 create temp table type_cases as
-  select t, pg_temp.item(:'olga', t, 'of type ' || t) as id
+  select t, tests.item(:'olga', t, 'of type ' || t) as id
     from unnest(array['note', 'list', 'event', 'place', 'contact', 'file', 'mail', 'chat', 'tag',
                       'folder', 'note_folder', 'list_folder', 'mail_folder', 'contact_folder',
                       'chat_folder', 'place_folder', 'project', 'space', 'task']) t;
@@ -129,8 +123,8 @@ select results_eq(
   'filing and taking out are logged once each on the item');
 
 -- Mutual containment is allowed: the tree reads and the client's cycle guard cope with it.
-select pg_temp.item(:'olga', 'folder', 'Ring A') as ring_a \gset
-select pg_temp.item(:'olga', 'folder', 'Ring B') as ring_b \gset
+select tests.item(:'olga', 'folder', 'Ring A') as ring_a \gset
+select tests.item(:'olga', 'folder', 'Ring B') as ring_b \gset
 select tests.login(:'olga');
 select lives_ok(format('select add_belongs_to(%L, %L); select add_belongs_to(%L, %L)', :'ring_a', :'ring_b', :'ring_b', :'ring_a'),
   'two folders may contain each other');
@@ -168,7 +162,7 @@ select is((select count(*)::int from relations where from_id = :'box' and to_id 
 -- Una edits the note but cannot see the box: saving the note again with the
 -- box still referenced must work, a new reference to an item she cannot see not.
 insert into item_access (item_id, user_id, level) values (:'note', :'una', 'editor');
-select pg_temp.item(:'olga', 'file', 'Olga''s picture') as picture \gset
+select tests.item(:'olga', 'file', 'Olga''s picture') as picture \gset
 select tests.login(:'una');
 select lives_ok(format('select embed_item(%L, %L)', :'box', :'note'),
   'an existing embedding of an item the editor cannot see is accepted as it is');
@@ -182,13 +176,13 @@ select is((select count(*)::int from relations where from_id = :'box' and to_id 
 -- Item page reads -------------------------------------------------------------------------------------
 -- A project with a note in it that is also connected to it, a connected file,
 -- a hidden note, a note Una cannot see, and the project inside a space.
-select pg_temp.item(:'olga', 'project', 'Garden') as garden \gset
-select pg_temp.item(:'olga', 'note', 'Seeds') as seeds \gset
-select pg_temp.item(:'olga', 'file', 'Photo') as photo \gset
-select pg_temp.item(:'olga', 'note', 'Hidden idea') as hidden_idea \gset
-select pg_temp.item(:'olga', 'note', 'Private') as private \gset
-select pg_temp.item(:'olga', 'space', 'Family') as family \gset
-select pg_temp.item(:'olga', 'note', 'Binned') as binned \gset
+select tests.item(:'olga', 'project', 'Garden') as garden \gset
+select tests.item(:'olga', 'note', 'Seeds') as seeds \gset
+select tests.item(:'olga', 'file', 'Photo') as photo \gset
+select tests.item(:'olga', 'note', 'Hidden idea') as hidden_idea \gset
+select tests.item(:'olga', 'note', 'Private') as private \gset
+select tests.item(:'olga', 'space', 'Family') as family \gset
+select tests.item(:'olga', 'note', 'Binned') as binned \gset
 insert into relations (from_id, to_id, kind) values
   (:'seeds', :'garden', 'belongs_to'), (:'garden', :'seeds', 'connected_to'),
   (:'photo', :'garden', 'connected_to'), (:'hidden_idea', :'garden', 'belongs_to'),

@@ -6,12 +6,6 @@ select * from no_plan();
 
 select tests.create_user('olga@example.com', 'Olga Owner') as olga \gset
 
-create function pg_temp.item(p_owner uuid, p_type text, p_title text) returns uuid
-language sql as $$
-  with i as (insert into items (type, title, created_by) values (p_type, p_title, p_owner) returning id),
-       a as (insert into item_access (item_id, user_id, level) select id, p_owner, 'owner' from i)
-  select id from i
-$$;
 create function pg_temp.link(p_from uuid, p_to uuid, p_kind text) returns void
 language sql as $$ insert into relations (from_id, to_id, kind) values (p_from, p_to, p_kind) $$;
 
@@ -39,11 +33,11 @@ insert into kind_cases values
   ('some_new_kind', 'host → row', 'in');
 grant select on kind_cases to authenticated;
 
-select pg_temp.item(:'olga', 'project', 'Host') as host \gset
+select tests.item(:'olga', 'project', 'Host') as host \gset
 select pg_temp.link(case c.stored when 'row → host' then n.id else :'host'::uuid end,
                     case c.stored when 'row → host' then :'host'::uuid else n.id end, c.kind)
   from kind_cases c
-  cross join lateral pg_temp.item(:'olga', 'note', c.kind || ' ' || c.stored) n(id);
+  cross join lateral tests.item(:'olga', 'note', c.kind || ' ' || c.stored) n(id);
 
 select tests.login(:'olga');
 select results_eq(
@@ -69,9 +63,9 @@ insert into read_cases values
   ('list_my_tasks', 'task'), ('list_my_events', 'event');
 grant select on read_cases to authenticated;
 
-select pg_temp.item(:'olga', 'space', 'Centre') as centre \gset
-select pg_temp.link(pg_temp.item(:'olga', type, 'inside ' || type), :'centre', 'belongs_to'),
-       pg_temp.link(:'centre', pg_temp.item(:'olga', type, 'around ' || type), 'belongs_to')
+select tests.item(:'olga', 'space', 'Centre') as centre \gset
+select pg_temp.link(tests.item(:'olga', type, 'inside ' || type), :'centre', 'belongs_to'),
+       pg_temp.link(:'centre', tests.item(:'olga', type, 'around ' || type), 'belongs_to')
   from read_cases;
 
 create function pg_temp.dirs_of(p_fn text, p_host uuid) returns text
@@ -101,7 +95,7 @@ grant select on nest_cases to authenticated;
 create temp table nested (type text, parent uuid, child uuid);
 grant select on nested to authenticated;
 insert into nested
-  select type, pg_temp.item(:'olga', type, 'parent'), pg_temp.item(:'olga', type, 'child') from nest_cases;
+  select type, tests.item(:'olga', type, 'parent'), tests.item(:'olga', type, 'child') from nest_cases;
 select pg_temp.link(child, parent, 'belongs_to') from nested;
 
 create function pg_temp.one_dir(p_fn text, p_host uuid, p_title text) returns text
@@ -126,10 +120,10 @@ select tests.logout();
 
 -- Two folders inside each other through the host: the row's own link to the
 -- host is the one shown, and only the folder inside the host is opened.
-select pg_temp.item(:'olga', 'note_folder', 'Both ways') as both_ways \gset
-select pg_temp.item(:'olga', 'note_folder', 'Holder') as holder \gset
-select pg_temp.item(:'olga', 'note', 'In both ways') as in_both \gset
-select pg_temp.item(:'olga', 'note', 'Sibling') as sibling \gset
+select tests.item(:'olga', 'note_folder', 'Both ways') as both_ways \gset
+select tests.item(:'olga', 'note_folder', 'Holder') as holder \gset
+select tests.item(:'olga', 'note', 'In both ways') as in_both \gset
+select tests.item(:'olga', 'note', 'Sibling') as sibling \gset
 select pg_temp.link(:'both_ways', :'host', 'belongs_to');
 select pg_temp.link(:'host', :'both_ways', 'belongs_to');
 select pg_temp.link(:'in_both', :'both_ways', 'belongs_to');

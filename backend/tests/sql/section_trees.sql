@@ -15,13 +15,6 @@ select tests.create_user('rita@example.com', 'Rita Reader') as rita \gset
 select tests.create_user('sam@example.com', 'Sam Stranger') as sam \gset
 select tests.create_user('wait@example.com', 'Will Waiting', false) as waiting \gset
 
-create function pg_temp.item(p_owner uuid, p_type text, p_title text, p_age interval default '0') returns uuid
-language sql as $$
-  with i as (insert into items (type, title, created_by, created_at)
-             values (p_type, p_title, p_owner, now() - p_age) returning id),
-       a as (insert into item_access (item_id, user_id, level) select id, p_owner, 'owner' from i)
-  select id from i
-$$;
 create function pg_temp.link(p_from uuid, p_to uuid, p_kind text default 'belongs_to') returns void
 language sql as $$ insert into relations (from_id, to_id, kind) values (p_from, p_to, p_kind) $$;
 create function pg_temp.id_of(p_title text) returns uuid
@@ -30,13 +23,13 @@ grant execute on function pg_temp.id_of(text) to authenticated;
 
 -- Olga's notes: a folder with a sub-folder, a note in both of them, a loose
 -- note, a hidden note and a trashed note.
-select pg_temp.item(:'olga', 'note_folder', 'Recipes', '9 days') as recipes \gset
-select pg_temp.item(:'olga', 'note_folder', 'Cakes', '8 days') as cakes \gset
-select pg_temp.item(:'olga', 'note', 'Pancakes', '7 days') as pancakes \gset
-select pg_temp.item(:'olga', 'note', 'Cheesecake', '6 days') as cheesecake \gset
-select pg_temp.item(:'olga', 'note', 'Loose', '5 days') as loose \gset
-select pg_temp.item(:'olga', 'note', 'Secret', '4 days') as secret \gset
-select pg_temp.item(:'olga', 'note', 'Binned', '3 days') as binned \gset
+select tests.item(:'olga', 'note_folder', 'Recipes', '9 days') as recipes \gset
+select tests.item(:'olga', 'note_folder', 'Cakes', '8 days') as cakes \gset
+select tests.item(:'olga', 'note', 'Pancakes', '7 days') as pancakes \gset
+select tests.item(:'olga', 'note', 'Cheesecake', '6 days') as cheesecake \gset
+select tests.item(:'olga', 'note', 'Loose', '5 days') as loose \gset
+select tests.item(:'olga', 'note', 'Secret', '4 days') as secret \gset
+select tests.item(:'olga', 'note', 'Binned', '3 days') as binned \gset
 select pg_temp.link(:'cakes', :'recipes');
 select pg_temp.link(:'pancakes', :'recipes');
 select pg_temp.link(:'cheesecake', :'cakes');
@@ -84,7 +77,7 @@ select results_eq(
 select tests.logout();
 
 -- Each section read returns its own type and its folder type only.
-select pg_temp.item(:'olga', t, 'any ' || t) from unnest(array[
+select tests.item(:'olga', t, 'any ' || t) from unnest(array[
   'space', 'project', 'task', 'list', 'file', 'event', 'place', 'contact', 'mail', 'chat', 'tag',
   'folder', 'list_folder', 'mail_folder', 'contact_folder', 'chat_folder', 'place_folder']) t;
 insert into tag_details (item_id, color) values (pg_temp.id_of('any tag'), '#42a5f5');
@@ -135,17 +128,17 @@ select tests.logout();
 -- A project holding a note directly, a folder with a note inside, a folder
 -- cycle with a note, a connected note (stored from the project), a note
 -- embedding the project, a hidden note inside and the project's own folder.
-select pg_temp.item(:'olga', 'project', 'House') as house \gset
-select pg_temp.item(:'olga', 'note', 'Plan') as plan \gset
-select pg_temp.item(:'olga', 'note_folder', 'Docs') as docs \gset
-select pg_temp.item(:'olga', 'note', 'Contract') as contract \gset
-select pg_temp.item(:'olga', 'note_folder', 'Loop A') as loop_a \gset
-select pg_temp.item(:'olga', 'note_folder', 'Loop B') as loop_b \gset
-select pg_temp.item(:'olga', 'note', 'In the loop') as in_loop \gset
-select pg_temp.item(:'olga', 'note', 'Neighbour') as neighbour \gset
-select pg_temp.item(:'olga', 'note', 'Quiet') as quiet \gset
-select pg_temp.item(:'olga', 'note_folder', 'Estates') as estates \gset
-select pg_temp.item(:'olga', 'note', 'Other estate') as other_estate \gset
+select tests.item(:'olga', 'project', 'House') as house \gset
+select tests.item(:'olga', 'note', 'Plan') as plan \gset
+select tests.item(:'olga', 'note_folder', 'Docs') as docs \gset
+select tests.item(:'olga', 'note', 'Contract') as contract \gset
+select tests.item(:'olga', 'note_folder', 'Loop A') as loop_a \gset
+select tests.item(:'olga', 'note_folder', 'Loop B') as loop_b \gset
+select tests.item(:'olga', 'note', 'In the loop') as in_loop \gset
+select tests.item(:'olga', 'note', 'Neighbour') as neighbour \gset
+select tests.item(:'olga', 'note', 'Quiet') as quiet \gset
+select tests.item(:'olga', 'note_folder', 'Estates') as estates \gset
+select tests.item(:'olga', 'note', 'Other estate') as other_estate \gset
 select pg_temp.link(:'plan', :'house');
 select pg_temp.link(:'docs', :'house');
 select pg_temp.link(:'contract', :'docs');
@@ -200,10 +193,10 @@ select tests.logout();
 
 -- Projects in projects: the host's parents come back "in", its sub-projects
 -- "out", sub-sub-projects without a relation, siblings not at all.
-select pg_temp.item(:'olga', 'project', 'Parent') as parent \gset
-select pg_temp.item(:'olga', 'project', 'Sibling') as sibling \gset
-select pg_temp.item(:'olga', 'project', 'Child') as child \gset
-select pg_temp.item(:'olga', 'project', 'Grandchild') as grandchild \gset
+select tests.item(:'olga', 'project', 'Parent') as parent \gset
+select tests.item(:'olga', 'project', 'Sibling') as sibling \gset
+select tests.item(:'olga', 'project', 'Child') as child \gset
+select tests.item(:'olga', 'project', 'Grandchild') as grandchild \gset
 select pg_temp.link(:'house', :'parent');
 select pg_temp.link(:'sibling', :'parent');
 select pg_temp.link(:'child', :'house');

@@ -122,20 +122,14 @@ select ok(not exists (select 1 from commented_items() where id = :'commented'), 
 select tests.logout();
 
 -- Important items ------------------------------------------------------------------------------------
-create function pg_temp.item(p_owner uuid, p_type text, p_title text) returns uuid
-language sql as $$
-  with i as (insert into items (type, title, created_by) values (p_type, p_title, p_owner) returning id),
-       a as (insert into item_access (item_id, user_id, level) select id, p_owner, 'owner' from i)
-  select id from i
-$$;
 insert into task_details (item_id, status, priority) values
-  (pg_temp.item(:'una', 'task', 'urgent'), 'todo', 3),
-  (pg_temp.item(:'una', 'task', 'urgent, done'), 'done', 3),
-  (pg_temp.item(:'una', 'task', 'normal'), 'todo', 2),
-  (pg_temp.item(:'olga', 'task', 'Olga''s urgent'), 'todo', 3);
+  (tests.item(:'una', 'task', 'urgent'), 'todo', 3),
+  (tests.item(:'una', 'task', 'urgent, done'), 'done', 3),
+  (tests.item(:'una', 'task', 'normal'), 'todo', 2),
+  (tests.item(:'olga', 'task', 'Olga''s urgent'), 'todo', 3);
 insert into list_details (item_id, rows) values
-  (pg_temp.item(:'una', 'list', 'open high entry'), '[{"id":"1","text":"a","done":false,"priority":3}]'),
-  (pg_temp.item(:'una', 'list', 'low entries'), '[{"id":"1","text":"a","done":false,"priority":1}]');
+  (tests.item(:'una', 'list', 'open high entry'), '[{"id":"1","text":"a","done":false,"priority":3}]'),
+  (tests.item(:'una', 'list', 'low entries'), '[{"id":"1","text":"a","done":false,"priority":1}]');
 create temp table names as select id, title from items;
 grant select on names to authenticated;
 

@@ -10,12 +10,6 @@ select tests.create_user('cat@example.com', 'Cat Coowner') as cat \gset
 select tests.create_user('dan@example.com', 'Dan Stranger') as dan \gset
 select tests.create_user('wait@example.com', 'Will Waiting', false) as waiting \gset
 
-create function pg_temp.item(p_owner uuid, p_type text, p_title text) returns uuid
-language sql as $$
-  with i as (insert into items (type, title, created_by) values (p_type, p_title, p_owner) returning id),
-       a as (insert into item_access (item_id, user_id, level) select id, p_owner, 'owner' from i)
-  select id from i
-$$;
 -- Runs a call as the user and answers 'ok' or the error's code (the text
 -- before the colon).
 create function pg_temp.try_as(p_user uuid, p_call text) returns text
@@ -67,11 +61,11 @@ language sql as $$ select app.item_level(p_item, p_user) $$;
 
 -- A project with two notes in it, a note linked to the project, and an
 -- unrelated note of the same owner.
-select pg_temp.item(:'ann', 'project', 'Garden') as proj \gset
-select pg_temp.item(:'ann', 'note', 'Seeds') as n1 \gset
-select pg_temp.item(:'ann', 'note', 'Tools') as n2 \gset
-select pg_temp.item(:'ann', 'note', 'Diary') as other \gset
-select pg_temp.item(:'ann', 'tag', 'green') as tag \gset
+select tests.item(:'ann', 'project', 'Garden') as proj \gset
+select tests.item(:'ann', 'note', 'Seeds') as n1 \gset
+select tests.item(:'ann', 'note', 'Tools') as n2 \gset
+select tests.item(:'ann', 'note', 'Diary') as other \gset
+select tests.item(:'ann', 'tag', 'green') as tag \gset
 insert into relations (from_id, to_id, kind) values
   (:'n1', :'proj', 'belongs_to'), (:'n2', :'proj', 'belongs_to'), (:'tag', :'proj', 'tagged');
 
@@ -141,7 +135,7 @@ select is(pg_temp.try_as(:'ann', format('select pg_temp.must_share(%L, %L, array
   'ok', 'Ann shares the unrelated note on its own');
 select is(pg_temp.try_as(:'bob', format('select accept_offer(%L, %L)', :'other', 'reader')), 'ok', 'Bob accepts it');
 -- A note Bob was given separately and that is in the project too stays.
-select pg_temp.item(:'ann', 'note', 'Compost') as n3 \gset
+select tests.item(:'ann', 'note', 'Compost') as n3 \gset
 insert into relations (from_id, to_id, kind) values (:'n3', :'proj', 'belongs_to');
 select is(pg_temp.try_as(:'ann', format('select pg_temp.must_share(%L, %L, array[%L]::uuid[])', :'bob', 'commenter', :'n3')),
   'ok', 'Ann offers Bob one more note of the project');
@@ -168,11 +162,11 @@ select tests.logout();
 -- The access matrix ----------------------------------------------------------------------------------
 -- One project per level that Bob holds on it; a reader Dan to revoke; Bob's
 -- own note to file into the project.
-select pg_temp.item(:'ann', 'project', 'Level none') as m_none \gset
-select pg_temp.item(:'ann', 'project', 'Level reader') as m_reader \gset
-select pg_temp.item(:'ann', 'project', 'Level editor') as m_editor \gset
-select pg_temp.item(:'ann', 'project', 'Level owner') as m_owner \gset
-select pg_temp.item(:'bob', 'note', 'Bob''s note') as bobnote \gset
+select tests.item(:'ann', 'project', 'Level none') as m_none \gset
+select tests.item(:'ann', 'project', 'Level reader') as m_reader \gset
+select tests.item(:'ann', 'project', 'Level editor') as m_editor \gset
+select tests.item(:'ann', 'project', 'Level owner') as m_owner \gset
+select tests.item(:'bob', 'note', 'Bob''s note') as bobnote \gset
 insert into item_access (item_id, user_id, level) values
   (:'m_reader', :'bob', 'reader'), (:'m_editor', :'bob', 'editor'), (:'m_owner', :'bob', 'owner'),
   (:'m_none', :'dan', 'reader'), (:'m_reader', :'dan', 'reader'), (:'m_editor', :'dan', 'reader'), (:'m_owner', :'dan', 'reader');
@@ -270,7 +264,7 @@ select tests.logout();
 select is(pg_temp.level_of(:'n2', :'bob'), null, 'and declining granted nothing');
 
 -- Co-ownership ---------------------------------------------------------------------------------------
-select pg_temp.item(:'ann', 'note', 'Shared deed') as deed \gset
+select tests.item(:'ann', 'note', 'Shared deed') as deed \gset
 select is(pg_temp.try_as(:'ann', format('select pg_temp.must_share(%L, %L, array[%L]::uuid[])', :'cat', 'owner', :'deed')),
   'ok', 'Ann offers Cat co-ownership');
 select is(pg_temp.try_as(:'cat', format('select accept_offer(%L, %L)', :'deed', 'owner')), 'INVALID_ARGUMENT',
@@ -286,8 +280,8 @@ select is(pg_temp.try_as(:'ann', format('select renounce_owner(%L)', :'deed')), 
 select is(pg_temp.try_as(:'cat', format('select pg_temp.must_read(%L)', :'deed')), 'ok', 'Cat keeps it');
 
 -- Blocked and trusted senders ------------------------------------------------------------------------
-select pg_temp.item(:'dan', 'note', 'Spam') as spam \gset
-select pg_temp.item(:'dan', 'note', 'Old spam') as oldspam \gset
+select tests.item(:'dan', 'note', 'Spam') as spam \gset
+select tests.item(:'dan', 'note', 'Old spam') as oldspam \gset
 select is(pg_temp.try_as(:'dan', format('select pg_temp.must_share(%L, %L, array[%L]::uuid[])', :'bob', 'reader', :'oldspam')),
   'ok', 'Dan offers Bob a note before Bob blocks him');
 select is(pg_temp.try_as(:'bob', format('select set_intake_rule(%L, %L, null, %L, %L)', 'issuer', 'auto_decline', 'auto_decline', :'dan')),
@@ -310,9 +304,9 @@ select is_empty('select * from my_pending_offers()', 'nothing from Dan is left')
 select tests.logout();
 select is(pg_temp.level_of(:'oldspam', :'bob'), null, 'and Bob got nothing from Dan');
 
-select pg_temp.item(:'cat', 'note', 'Recipe') as c_read \gset
-select pg_temp.item(:'cat', 'note', 'Menu') as c_edit \gset
-select pg_temp.item(:'cat', 'note', 'Kitchen') as c_own \gset
+select tests.item(:'cat', 'note', 'Recipe') as c_read \gset
+select tests.item(:'cat', 'note', 'Menu') as c_edit \gset
+select tests.item(:'cat', 'note', 'Kitchen') as c_own \gset
 select is(pg_temp.try_as(:'bob', format('select set_intake_rule(%L, %L, %L, %L, %L)', 'issuer', 'auto_accept', 'reader', 'ask', :'cat')),
   'ok', 'Bob trusts Cat to read');
 select is(pg_temp.try_as(:'cat', format('select pg_temp.must_share(%L, %L, array[%L]::uuid[])', :'bob', 'reader', :'c_read')),
@@ -357,7 +351,7 @@ select results_eq(format('select display_name, is_me, contact_id from get_user_v
   $$values ('Bob Reader'::text, false, null::uuid)$$, 'Ann views Bob, who is on none of her cards');
 select is_empty(format('select * from get_user_view(%L)', :'waiting'), 'an account waiting for approval is not shown');
 select tests.logout();
-select pg_temp.item(:'ann', 'contact', 'Robert (neighbour)') as card \gset
+select tests.item(:'ann', 'contact', 'Robert (neighbour)') as card \gset
 insert into contact_details (item_id, linked_user_id) values (:'card', :'bob')
   on conflict (item_id) do update set linked_user_id = excluded.linked_user_id;
 select tests.login(:'ann');

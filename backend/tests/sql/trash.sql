@@ -9,12 +9,6 @@ select tests.create_user('rita@example.com', 'Rita Reader') as rita \gset
 select tests.create_user('sam@example.com', 'Sam Stranger') as sam \gset
 select tests.create_user('wait@example.com', 'Will Waiting', false) as waiting \gset
 
-create function pg_temp.item(p_owner uuid, p_type text, p_title text) returns uuid
-language sql as $$
-  with i as (insert into items (type, title, created_by) values (p_type, p_title, p_owner) returning id),
-       a as (insert into item_access (item_id, user_id, level) select id, p_owner, 'owner' from i)
-  select id from i
-$$;
 -- Runs a call as the user and answers 'ok' or the error's SQLSTATE and message.
 create function pg_temp.try_as(p_user uuid, p_call text) returns text
 language plpgsql as $$
@@ -48,10 +42,10 @@ $$;
 
 -- A task full of connections (a file in it, a note attached, messages, marks),
 -- shared with a reader, and an item two owners hold.
-select pg_temp.item(:'olga', 'task', 'Renovate') as task \gset
-select pg_temp.item(:'olga', 'project', 'House') as project \gset
-select pg_temp.item(:'olga', 'file', 'Plan.pdf') as file \gset
-select pg_temp.item(:'olga', 'note', 'Shared ownership') as coowned \gset
+select tests.item(:'olga', 'task', 'Renovate') as task \gset
+select tests.item(:'olga', 'project', 'House') as project \gset
+select tests.item(:'olga', 'file', 'Plan.pdf') as file \gset
+select tests.item(:'olga', 'note', 'Shared ownership') as coowned \gset
 insert into task_details (item_id, status) values (:'task', 'todo');
 insert into file_details (item_id, storage_path) values (:'file', 'olga/plan-head.pdf');
 insert into file_variants (item_id, ordinal, storage_path, mime, size_bytes) values
@@ -146,7 +140,7 @@ select is(pg_temp.try_as(:'olga', format('select finalize_renounce(%L)', :'task'
 
 -- Days left and expiry ----------------------------------------------------------------------------
 -- Time moves by dating the renounce back.
-select pg_temp.item(:'olga', 'note', title) from (values ('Fresh'), ('Ten days'), ('Last day'), ('Expired'),
+select tests.item(:'olga', 'note', title) from (values ('Fresh'), ('Ten days'), ('Last day'), ('Expired'),
   ('Expired, kept')) v(title);
 insert into item_access (item_id, user_id, level) select id, :'una', 'owner' from items where title = 'Expired, kept';
 select is(pg_temp.try_as(:'olga', format('select renounce_owner(id) from items where title in (%L, %L, %L, %L, %L)',
@@ -180,9 +174,9 @@ select case when exists (select 1 from pg_extension where extname = 'pg_cron')
   else skip('the server has no scheduler loaded') end;
 
 -- The journal -------------------------------------------------------------------------------------
-select pg_temp.item(:'olga', 'note', 'Diary') as diary \gset
-select pg_temp.item(:'olga', 'note', 'Gone') as gone \gset
-select pg_temp.item(:'sam', 'note', 'Sam''s') as sams \gset
+select tests.item(:'olga', 'note', 'Diary') as diary \gset
+select tests.item(:'olga', 'note', 'Gone') as gone \gset
+select tests.item(:'sam', 'note', 'Sam''s') as sams \gset
 insert into item_access (item_id, user_id, level) values (:'diary', :'rita', 'reader');
 insert into activity_log (item_id, actor_id, opcode, created_at) values
   (:'diary', :'olga', 'item.created', now() - interval '3 hours'),
