@@ -1,8 +1,8 @@
 // Faults under a running gateway, on a gateway and data directory of its own
 // so the other files never see the outage: the database process killed
-// during an upload, the gateway itself killed, and a database that cannot
-// come back.
-import { spawn, type ChildProcess } from "node:child_process"
+// during an upload and under a live subscription, the gateway itself killed,
+// and a database that cannot come back.
+import { execFileSync, spawn, type ChildProcess } from "node:child_process"
 import { randomBytes } from "node:crypto"
 import { appendFileSync, chmodSync, mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs"
 import { connect, createServer } from "node:net"
@@ -119,6 +119,22 @@ async function approvedUser(): Promise<User> {
   return { client: c, id: up.user!.id, token: up.session!.access_token }
 }
 
+/** A message on a thread, as the cluster's superuser over its private socket. */
+function post(anchor: string, body: string) {
+  execFileSync(
+    "psql",
+    ["-h", path.join(data, "pg"), "-U", "postgres", "-d", "postgres", "-X", "-q", "-v", "ON_ERROR_STOP=1"].concat([
+      "-v",
+      `a=${anchor}`,
+      "-v",
+      `u=${user.id}`,
+      "-v",
+      `b=${body}`,
+    ]),
+    { input: "insert into public.messages (anchor_id, author_id, body) values (:'a', :'u', :'b')", encoding: "utf8" },
+  )
+}
+
 const storedContents = () => readdirSync(path.join(data, "storage", "objects")).length
 const leftovers = () => readdirSync(path.join(data, "storage", "tmp")).length
 
@@ -196,9 +212,46 @@ describe("the database process killed under a running gateway", () => {
     expect(log).toMatch(/PostgreSQL is back/)
   }, 90_000)
 
-  // A realtime subscription held across the same fault belongs here: it
-  // should resume once health says 200 again.
-  it.todo("resumes a realtime subscription")
+  it("resumes a realtime subscription on its own once the database is back", async () => {
+    const { data: anchor, error } = await user.client.rpc("create_item", { p_type: "note", p_title: "Thread" })
+    expect(error).toBeNull()
+    const live = newClient()
+    await live.realtime.setAuth(user.token)
+    const bodies: unknown[] = []
+    const statuses: string[] = []
+    const channel = live
+      .channel(`messages:${String(anchor)}`)
+      .on(
+        "postgres_changes",
+        { event: "INSERT", schema: "public", table: "messages", filter: `anchor_id=eq.${String(anchor)}` },
+        (p) => void bodies.push(p.new.body),
+      )
+      .subscribe((status) => void statuses.push(status))
+    try {
+      await until("the channel joining", async () => statuses.includes("SUBSCRIBED"), 10_000, 20)
+      post(String(anchor), "before")
+      await until("the change before the outage", async () => bodies.length === 1, 10_000, 20)
+
+      const losses = () => log.split("realtime: lost the database connection").length
+      const lostBefore = losses()
+      killPostmaster()
+      await until("health saying 503", async () => (await health()) === 503, 10_000, 20)
+      await until("health saying 200 again", async () => (await health()) === 200, 30_000)
+      // The change source went through the outage too, not only the pool.
+      await until("the change source noticing", async () => losses() > lostBefore, 10_000, 20)
+
+      // The same subscription, whether the client had to join again or not.
+      const start = Date.now()
+      post(String(anchor), "after")
+      await until("the change after the outage", async () => bodies.length === 2, 10_000, 20)
+      expect(Date.now() - start).toBeLessThan(10_000)
+      expect(bodies).toEqual(["before", "after"])
+      expect(statuses.at(-1)).toBe("SUBSCRIBED")
+      expect(channel.state).toBe("joined")
+    } finally {
+      await live.removeAllChannels()
+    }
+  }, 90_000)
 })
 
 describe("the gateway itself killed", () => {
