@@ -170,7 +170,10 @@ Result<bool, std::string> Cluster::stop() {
 
 bool Cluster::running() const {
   auto text = read_file(pg_dir_ / "postmaster.pid");
-  if (!text) return false;
+  // A lock file that is there but cannot be opened (the gateway out of
+  // descriptors) says nothing about the postmaster: no spurious recovery.
+  struct stat st {};
+  if (!text) return ::stat((pg_dir_ / "postmaster.pid").c_str(), &st) == 0;
   long pid = std::strtol(text->c_str(), nullptr, 10);
   if (pid <= 0) return false;
   if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM) return false;
