@@ -6,16 +6,9 @@ import type { BrowserContext, Page } from "playwright-core"
 import type { SupabaseClient } from "@supabase/supabase-js"
 import { deflateSync } from "node:zlib"
 import { afterAll, beforeAll, describe, expect, it, vi } from "vitest"
-import { nodeClient, type SessionStack } from "./sessionStack"
-import {
-  approvedAccount,
-  runSql,
-  signedInState,
-  sqlText,
-  startSectionsStack,
-  type Account,
-  type StoredState,
-} from "../sections/stack"
+import type { SessionStack } from "./sessionStack"
+import { startWithUsers, type SignedInUsers } from "./signedInUsers"
+import { runSql, sqlText, type Account } from "../sections/stack"
 
 const NORA: Account = { email: "nora.notes@e2e.test", name: "Nora Notes", password: "Nora-pass-1" }
 const BEN: Account = { email: "ben.notes@e2e.test", name: "Ben Notes", password: "Ben-pass-1" }
@@ -23,17 +16,14 @@ const BEN: Account = { email: "ben.notes@e2e.test", name: "Ben Notes", password:
 vi.setConfig({ testTimeout: 240_000 })
 const poll = <T>(read: () => Promise<T> | T) => expect.poll(read, { timeout: 30_000, interval: 200 })
 
+let users: SignedInUsers
 let stack: SessionStack
-const stored: Record<string, StoredState> = {}
-const clients: Record<string, SupabaseClient> = {}
-const contexts: BrowserContext[] = []
-const ids: Record<string, string> = {}
+let clients: Record<string, SupabaseClient>
+let ids: Record<string, string>
 
-async function call<T = unknown>(who: Account, rpc: string, params: Record<string, unknown> = {}): Promise<T> {
-  const r = await clients[who.email].rpc(rpc, params)
-  if (r.error) throw new Error(`${rpc}: ${r.error.message}`)
-  return r.data as T
-}
+const call = <T = unknown>(who: Account, rpc: string, params: Record<string, unknown> = {}) =>
+  users.call<T>(who, rpc, params)
+const openAs = (who: Account, path: string, context?: BrowserContext) => users.openAs(who, path, context)
 
 async function noteRow(who: Account): Promise<{ body: string; version: number } | undefined> {
   return (await call<{ body: string; version: number }[]>(who, "get_item", { p_id: ids.note }))[0]
@@ -85,39 +75,14 @@ function png(width: number, height: number): Buffer {
 }
 
 beforeAll(async () => {
-  stack = await startSectionsStack("e2e-notes-dist")
-  for (const who of [NORA, BEN]) {
-    ids[who.email] = await approvedAccount(stack.gateway, who)
-    stored[who.email] = await signedInState(stack, who)
-    const client = nodeClient(stack.gateway)
-    const s = await client.auth.signInWithPassword({ email: who.email, password: who.password })
-    if (s.error) throw s.error
-    clients[who.email] = client
-  }
+  users = await startWithUsers("e2e-notes-dist", [NORA, BEN])
+  ;({ stack, clients, ids } = users)
   ids.task = await call<string>(NORA, "create_item", { p_type: "task", p_title: "Groceries" })
 }, 300_000)
 
 afterAll(async () => {
-  for (const c of contexts) await c.close().catch(() => {})
-  await stack?.close()
+  await users?.close()
 })
-
-async function openAs(who: Account, path: string, context?: BrowserContext): Promise<Page> {
-  let ctx = context
-  if (!ctx) {
-    ctx = await stack.browser.newContext({
-      viewport: { width: 1280, height: 900 },
-      colorScheme: "light",
-      storageState: stored[who.email],
-    })
-    contexts.push(ctx)
-  }
-  const page = await ctx.newPage()
-  page.setDefaultTimeout(60_000)
-  await page.goto(`${stack.web.url}${path}`)
-  await page.getByTestId("app-frame").waitFor()
-  return page
-}
 
 const text = (page: Page) => page.getByTestId("note-body").locator(".ProseMirror")
 const status = (page: Page) => page.getByTestId("note-status")

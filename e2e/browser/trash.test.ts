@@ -4,16 +4,9 @@
 import type { BrowserContext, Locator, Page } from "playwright-core"
 import type { SupabaseClient } from "@supabase/supabase-js"
 import { afterAll, beforeAll, describe, expect, it, vi } from "vitest"
-import { nodeClient, type SessionStack } from "./sessionStack"
-import {
-  approvedAccount,
-  runSql,
-  signedInState,
-  sqlText,
-  startSectionsStack,
-  type Account,
-  type StoredState,
-} from "../sections/stack"
+import type { SessionStack } from "./sessionStack"
+import { startWithUsers, type SignedInUsers } from "./signedInUsers"
+import { runSql, sqlText, type Account } from "../sections/stack"
 
 const FAY: Account = { email: "fay.trash@e2e.test", name: "Fay Trash", password: "Fay-pass-1" }
 const GUS: Account = { email: "gus.trash@e2e.test", name: "Gus Trash", password: "Gus-pass-1" }
@@ -22,17 +15,14 @@ const GUS: Account = { email: "gus.trash@e2e.test", name: "Gus Trash", password:
 vi.setConfig({ testTimeout: 240_000 })
 const poll = <T>(read: () => Promise<T> | T) => expect.poll(read, { timeout: 30_000, interval: 200 })
 
+let users: SignedInUsers
 let stack: SessionStack
-const stored: Record<string, StoredState> = {}
-const clients: Record<string, SupabaseClient> = {}
-const contexts: BrowserContext[] = []
-const ids: Record<string, string> = {}
+let clients: Record<string, SupabaseClient>
+let ids: Record<string, string>
 
-async function call<T = unknown>(who: Account, rpc: string, params: Record<string, unknown> = {}): Promise<T> {
-  const r = await clients[who.email].rpc(rpc, params)
-  if (r.error) throw new Error(`${rpc}: ${r.error.message}`)
-  return r.data as T
-}
+const call = <T = unknown>(who: Account, rpc: string, params: Record<string, unknown> = {}) =>
+  users.call<T>(who, rpc, params)
+const openAs = (who: Account, path: string, context?: BrowserContext) => users.openAs(who, path, context)
 
 /** The error message of a call that must fail. */
 async function refusal(who: Account, rpc: string, params: Record<string, unknown>): Promise<string> {
@@ -50,16 +40,8 @@ const trashOf = async (who: Account) =>
   (await call<{ title: string; days_left: number }[]>(who, "list_trash")).map((r) => `${r.title}:${r.days_left}`)
 
 beforeAll(async () => {
-  stack = await startSectionsStack("e2e-trash-dist")
-  for (const who of [FAY, GUS]) {
-    const id = await approvedAccount(stack.gateway, who)
-    ids[who.email] = id
-    stored[who.email] = await signedInState(stack, who)
-    const client = nodeClient(stack.gateway)
-    const s = await client.auth.signInWithPassword({ email: who.email, password: who.password })
-    if (s.error) throw s.error
-    clients[who.email] = client
-  }
+  users = await startWithUsers("e2e-trash-dist", [FAY, GUS])
+  ;({ stack, clients, ids } = users)
   await create("project", "Garden")
   await create("note", "Seeds")
   await call(FAY, "add_belongs_to", { p_item: ids.Seeds, p_container: ids.Garden })
@@ -77,23 +59,8 @@ beforeAll(async () => {
 }, 300_000)
 
 afterAll(async () => {
-  for (const c of contexts) await c.close().catch(() => {})
-  await stack?.close()
+  await users?.close()
 })
-
-async function openAs(who: Account, path: string): Promise<Page> {
-  const context = await stack.browser.newContext({
-    viewport: { width: 1280, height: 900 },
-    colorScheme: "light",
-    storageState: stored[who.email],
-  })
-  contexts.push(context)
-  const page = await context.newPage()
-  page.setDefaultTimeout(60_000)
-  await page.goto(`${stack.web.url}${path}`)
-  await page.getByTestId("app-frame").waitFor()
-  return page
-}
 
 /** Opens another page of the application as a link inside it would. */
 async function go(page: Page, path: string) {
