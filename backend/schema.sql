@@ -2895,6 +2895,7 @@ begin
     select app.section_of(i.type) as k, count(*) as n
       from public.access_offers o join public.items i on i.id = o.item_id
      where o.user_id = v_uid and not o.hidden and i.trashed_at is null
+       and app.offer_stands(o)
      group by 1
   ),
   assignments as (

@@ -16,6 +16,10 @@ insert into access_offers (item_id, user_id, level, offered_by, hidden) values
   (tests.item(:'other', 'folder', 'f'), :'me', 'reader', :'other', false),
   (tests.item(:'other', 'task', 't1'), :'me', 'reader', :'other', false),
   (tests.item(:'other', 'note', 'for someone else'), :'other', 'reader', :'other', false);
+-- An offer whose giver has since given the item up no longer stands.
+select tests.item(:'other', 'note', 'given up') as given_up \gset
+insert into access_offers (item_id, user_id, level, offered_by, hidden) values (:'given_up', :'me', 'reader', :'other', false);
+update item_access set renounced_at = now() where item_id = :'given_up' and user_id = :'other';
 
 -- A pending and an answered task assignment.
 select tests.item(:'other', 'task', 'assigned to me') as t_assigned \gset
