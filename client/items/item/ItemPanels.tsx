@@ -6,6 +6,7 @@ import { EmptyStripHost } from "../sections/EmptyStripHost"
 import type { HostRef } from "../sections/sectionProps"
 import { ShowAllScope } from "../sections/ShowAllScope"
 import { HostPanel } from "../links/HostPanel"
+import { ItemTagsPanel } from "../tags/ItemTagsPanel"
 import type { MentionRow } from "./itemReads"
 import { MentionsPanel } from "./MentionsPanel"
 import { panelOrder } from "./pageRules"
@@ -22,9 +23,16 @@ export function ItemPanels({ host, showHidden, mentions }: ItemPanelsProps) {
       <MarkerSetsProvider>
         <EmptyStripHost>
           <Box data-testid="item-panels" sx={{ display: "flex", flexDirection: "column", gap: 1.5 }}>
-            {panelOrder().map((type, i) => (
-              <HostPanel key={type} type={type} host={host} order={i} />
-            ))}
+            {panelOrder().map((type, i) =>
+              // Tags show as chips with their own add field; a tag carries no tags.
+              type === "tag" ? (
+                host.type === "tag" ? null : (
+                  <ItemTagsPanel key={type} host={host.id} />
+                )
+              ) : (
+                <HostPanel key={type} type={type} host={host} order={i} />
+              ),
+            )}
             {mentions.length > 0 && <MentionsPanel rows={mentions} />}
           </Box>
           <EmptyStrip />
