@@ -55,6 +55,8 @@ describe("tags", () => {
     const header = page.getByTestId("tag-header")
     await header.getByRole("heading", { name: "holiday" }).waitFor()
     await poll(() => page.getByTestId("tag-counts").locator("[data-type]").count()).toBe(3)
+    // Below, the panels list the tagged items themselves.
+    await page.getByTestId("item-panels").getByText("Packing notes").waitFor()
 
     await header.getByRole("button", { name: "Edit" }).click()
     const field = header.getByRole("textbox", { name: "Tag" })

@@ -23,16 +23,13 @@ export function ItemPanels({ host, showHidden, mentions }: ItemPanelsProps) {
       <MarkerSetsProvider>
         <EmptyStripHost>
           <Box data-testid="item-panels" sx={{ display: "flex", flexDirection: "column", gap: 1.5 }}>
-            {panelOrder().map((type, i) =>
-              // Tags show as chips with their own add field; a tag carries no tags.
-              type === "tag" ? (
-                host.type === "tag" ? null : (
-                  <ItemTagsPanel key={type} host={host.id} />
-                )
-              ) : (
-                <HostPanel key={type} type={type} host={host} order={i} />
-              ),
-            )}
+            {panelOrder().map((type, i) => {
+              // A tag's page lists what carries it: a tag carries no tags and has no chats.
+              if (host.type === "tag" && (type === "tag" || type === "chat")) return null
+              // Tags show as chips with their own add field.
+              if (type === "tag") return <ItemTagsPanel key={type} host={host.id} />
+              return <HostPanel key={type} type={type} host={host} order={i} />
+            })}
             {mentions.length > 0 && <MentionsPanel rows={mentions} />}
           </Box>
           <EmptyStrip />

@@ -24,6 +24,7 @@ import { deleteTag, listTags, renameTag, setTagColor, tagTypeCounts, type Tag } 
 import { useI18n } from "../../i18n"
 import { AppDialog } from "../../shell/AppDialog"
 import { useHeader } from "../../shell/HeaderProvider"
+import { ItemPanels } from "../item/ItemPanels"
 import { TypeIcon } from "../registry/TypeIcon"
 import { TagColours, TagDot } from "./TagColours"
 
@@ -57,6 +58,7 @@ function TagView({ id }: { id: string }) {
         {tag ? <TagHeader tag={tag} /> : <CircularProgress size={24} />}
       </Paper>
       {tag && <TagCountsCard id={tag.id} />}
+      {tag && <ItemPanels host={{ id: tag.id, type: "tag", name: tag.name }} showHidden={false} mentions={[]} />}
     </Box>
   )
 }
