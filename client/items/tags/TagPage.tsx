@@ -23,6 +23,7 @@ import { queryKey } from "../../data/queryKeys"
 import { deleteTag, listTags, renameTag, setTagColor, tagTypeCounts, type Tag } from "../../data/tags"
 import { useI18n } from "../../i18n"
 import { AppDialog } from "../../shell/AppDialog"
+import { afterDialogEntry } from "../../shell/afterDialogEntry"
 import { useHeader } from "../../shell/HeaderProvider"
 import { ItemPanels } from "../item/ItemPanels"
 import { TypeIcon } from "../registry/TypeIcon"
@@ -177,11 +178,13 @@ function DeleteTagDialog({ name, onClose }: { name: string; onClose: () => void 
     try {
       await deleteTag(name)
       onClose()
-      await Promise.all([
-        client.invalidateQueries({ queryKey: ["tags"] }),
-        client.invalidateQueries({ queryKey: queryKey("tagCounts") }),
-      ])
-      void navigate("/tags")
+      // The tags page replaces this one once the dialog's own entry is gone,
+      // or the step back that closing takes would land here again.
+      afterDialogEntry(() => {
+        void navigate("/tags", { replace: true })
+        void client.invalidateQueries({ queryKey: ["tags"] })
+        void client.invalidateQueries({ queryKey: queryKey("tagCounts") })
+      })
     } catch (e) {
       setError(errorMessage(e))
       setBusy(false)
