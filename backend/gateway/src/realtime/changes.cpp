@@ -195,6 +195,17 @@ void ChangeSource::run() {
     // Whatever was queued while the connection was down goes out first.
     bool ok = drain(conn, hub_);
     while (ok && !stopping_) {
+      // Notifications that came in while a drain's queries ran are already
+      // read off the socket: they would never wake the poll below.
+      bool woken = false;
+      while (PGnotify* note = PQnotifies(conn.raw())) {
+        woken = true;
+        PQfreemem(note);
+      }
+      if (woken) {
+        ok = drain(conn, hub_);
+        continue;
+      }
       pollfd p{PQsocket(conn.raw()), POLLIN, 0};
       int n = ::poll(&p, 1, 250);
       if (n < 0 && errno != EINTR) break;
@@ -204,12 +215,6 @@ void ChangeSource::run() {
         continue;
       }
       if (PQconsumeInput(conn.raw()) != 1) break;
-      bool woken = false;
-      while (PGnotify* note = PQnotifies(conn.raw())) {
-        woken = true;
-        PQfreemem(note);
-      }
-      if (woken) ok = drain(conn, hub_);
     }
     if (stopping_) return;
     log::warn("realtime: lost the database connection; reconnecting");
