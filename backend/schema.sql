@@ -103,6 +103,34 @@ end
 $$;
 
 --
+-- Name: assignment_grant(uuid, uuid, text, uuid); Type: FUNCTION; Schema: app; Owner: -
+--
+
+CREATE FUNCTION app.assignment_grant(p_task uuid, p_user uuid, p_level text, p_by uuid) RETURNS void
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+begin
+  insert into public.item_access as a (item_id, user_id, level, source, granted_by)
+  values (p_task, p_user, p_level, 'assignment', p_by)
+  on conflict (item_id, user_id) do update
+    set level = excluded.level
+  where a.source = 'assignment' and a.renounced_at is null;
+end
+$$;
+
+--
+-- Name: assignment_ungrant(uuid, uuid); Type: FUNCTION; Schema: app; Owner: -
+--
+
+CREATE FUNCTION app.assignment_ungrant(p_task uuid, p_user uuid) RETURNS void
+    LANGUAGE sql SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+  delete from public.item_access where item_id = p_task and user_id = p_user and source = 'assignment'
+$$;
+
+--
 -- Name: backfill_type_rows(); Type: FUNCTION; Schema: app; Owner: -
 --
 
@@ -140,6 +168,17 @@ end
 $$;
 
 --
+-- Name: can_be_located(text); Type: FUNCTION; Schema: app; Owner: -
+--
+
+CREATE FUNCTION app.can_be_located(p_type text) RETURNS boolean
+    LANGUAGE sql IMMUTABLE
+    SET search_path TO ''
+    AS $$
+  select p_type in ('task', 'project', 'space', 'event', 'contact')
+$$;
+
+--
 -- Name: can_see(uuid, uuid); Type: FUNCTION; Schema: app; Owner: -
 --
 
@@ -154,6 +193,44 @@ CREATE FUNCTION app.can_see(p_item uuid, p_user uuid) RETURNS boolean
 $$;
 
 --
+-- Name: chat_summary(uuid, uuid); Type: FUNCTION; Schema: app; Owner: -
+--
+
+CREATE FUNCTION app.chat_summary(p_chat uuid, p_user uuid) RETURNS TABLE(id uuid, kind text, title text, other_name text, other_accepted boolean, unread bigint)
+    LANGUAGE sql STABLE SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+  select i.id, c.kind,
+         case when c.kind = 'group' then i.title end,
+         p.display_name,
+         case when c.kind = 'direct' then exists (
+           select 1 from public.item_access a
+            where a.item_id = i.id and a.user_id = o.other and a.renounced_at is null) end,
+         app.chat_unread(i.id, p_user)
+    from public.items i
+    join public.chat_details c on c.item_id = i.id
+    cross join lateral (select case when c.kind = 'direct' then
+                                 case when c.user_a = p_user then c.user_b else c.user_a end end as other) o
+    left join public.profiles p on p.id = o.other
+   where i.id = p_chat
+$$;
+
+--
+-- Name: chat_unread(uuid, uuid); Type: FUNCTION; Schema: app; Owner: -
+--
+
+CREATE FUNCTION app.chat_unread(p_chat uuid, p_user uuid) RETURNS bigint
+    LANGUAGE sql STABLE SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+  select count(*) from public.messages m
+   where m.anchor_id = p_chat and m.deleted_at is null
+     and m.author_id is distinct from p_user
+     and m.created_at > coalesce((select r.last_read_at from public.chat_reads r
+                                   where r.chat_id = p_chat and r.user_id = p_user), '-infinity')
+$$;
+
+--
 -- Name: check_body(text); Type: FUNCTION; Schema: app; Owner: -
 --
 
@@ -164,6 +241,24 @@ CREATE FUNCTION app.check_body(p_body text) RETURNS void
 begin
   if p_body is not null and octet_length(p_body) > 524288 then
     raise exception 'BODY_TOO_LARGE: the text is larger than 512 KB' using errcode = '22001';
+  end if;
+end
+$$;
+
+--
+-- Name: check_event_times(timestamp with time zone, timestamp with time zone); Type: FUNCTION; Schema: app; Owner: -
+--
+
+CREATE FUNCTION app.check_event_times(p_starts_at timestamp with time zone, p_ends_at timestamp with time zone) RETURNS void
+    LANGUAGE plpgsql IMMUTABLE
+    SET search_path TO ''
+    AS $$
+begin
+  if p_ends_at is not null and p_starts_at is null then
+    raise exception 'INVALID_ARGUMENT: an event with an end needs a start' using errcode = '22023';
+  end if;
+  if p_ends_at < p_starts_at then
+    raise exception 'INVALID_TIME_RANGE: the end is before the start' using errcode = '22023';
   end if;
 end
 $$;
@@ -246,6 +341,149 @@ end
 $$;
 
 --
+-- Name: check_location(text); Type: FUNCTION; Schema: app; Owner: -
+--
+
+CREATE FUNCTION app.check_location(p_text text) RETURNS void
+    LANGUAGE plpgsql IMMUTABLE
+    SET search_path TO ''
+    AS $$
+begin
+  if char_length(p_text) > 1000 then
+    raise exception 'INVALID_ARGUMENT: the location is at most 1000 characters' using errcode = '22001';
+  end if;
+end
+$$;
+
+--
+-- Name: check_rrule(text); Type: FUNCTION; Schema: app; Owner: -
+--
+
+CREATE FUNCTION app.check_rrule(p_rule text) RETURNS void
+    LANGUAGE plpgsql IMMUTABLE
+    SET search_path TO ''
+    AS $_$
+declare
+  v_part text;
+  v_name text;
+  v_value text;
+  v_seen text[] := '{}';
+begin
+  if p_rule is null or p_rule = '' then
+    return;
+  end if;
+  if char_length(p_rule) > 1000 then
+    raise exception 'INVALID_RRULE: the repeat rule is too long' using errcode = '22023';
+  end if;
+  foreach v_part in array string_to_array(upper(p_rule), ';') loop
+    v_name := split_part(v_part, '=', 1);
+    v_value := substr(v_part, char_length(v_name) + 2);
+    if strpos(v_part, '=') = 0 or v_value = '' then
+      raise exception 'INVALID_RRULE: "%" is not a NAME=VALUE part', v_part using errcode = '22023';
+    end if;
+    if v_name = any (v_seen) then
+      raise exception 'INVALID_RRULE: % is given twice', v_name using errcode = '22023';
+    end if;
+    v_seen := v_seen || v_name;
+    case v_name
+      when 'FREQ' then
+        if v_value not in ('SECONDLY', 'MINUTELY', 'HOURLY', 'DAILY', 'WEEKLY', 'MONTHLY', 'YEARLY') then
+          raise exception 'INVALID_RRULE: unknown frequency %', v_value using errcode = '22023';
+        end if;
+      when 'INTERVAL', 'COUNT' then
+        if v_value !~ '^[0-9]{1,6}$' or v_value::int < 1 then
+          raise exception 'INVALID_RRULE: % must be a positive whole number', v_name using errcode = '22023';
+        end if;
+      when 'UNTIL' then
+        if v_value !~ '^[0-9]{8}(T[0-9]{6}Z)?$' then
+          raise exception 'INVALID_RRULE: UNTIL must be a date (yyyymmdd) or a UTC time (yyyymmddThhmmssZ)'
+            using errcode = '22023';
+        end if;
+        begin
+          perform to_timestamp(left(v_value, 8), 'YYYYMMDD');
+          if substr(v_value, 5, 2)::int not between 1 and 12 or substr(v_value, 7, 2)::int not between 1 and 31 then
+            raise exception 'bad date';
+          end if;
+        exception when others then
+          raise exception 'INVALID_RRULE: UNTIL is not a real date' using errcode = '22023';
+        end;
+      when 'WKST' then
+        if v_value not in ('MO', 'TU', 'WE', 'TH', 'FR', 'SA', 'SU') then
+          raise exception 'INVALID_RRULE: unknown week start %', v_value using errcode = '22023';
+        end if;
+      when 'BYDAY' then
+        if v_value !~ '^([+-]?[0-9]{1,2})?(MO|TU|WE|TH|FR|SA|SU)(,([+-]?[0-9]{1,2})?(MO|TU|WE|TH|FR|SA|SU))*$' then
+          raise exception 'INVALID_RRULE: BYDAY lists weekdays such as MO,WE or 1MO' using errcode = '22023';
+        end if;
+      when 'BYMONTH', 'BYMONTHDAY', 'BYYEARDAY', 'BYWEEKNO', 'BYHOUR', 'BYMINUTE', 'BYSECOND', 'BYSETPOS' then
+        if v_value !~ '^[+-]?[0-9]{1,3}(,[+-]?[0-9]{1,3})*$' then
+          raise exception 'INVALID_RRULE: % lists whole numbers', v_name using errcode = '22023';
+        end if;
+      else
+        raise exception 'INVALID_RRULE: unknown part %', v_name using errcode = '22023';
+    end case;
+  end loop;
+  if not 'FREQ' = any (v_seen) then
+    raise exception 'INVALID_RRULE: the rule has no FREQ' using errcode = '22023';
+  end if;
+  if 'COUNT' = any (v_seen) and 'UNTIL' = any (v_seen) then
+    raise exception 'INVALID_RRULE: COUNT and UNTIL cannot both be given' using errcode = '22023';
+  end if;
+end
+$_$;
+
+--
+-- Name: check_short_text(text, text); Type: FUNCTION; Schema: app; Owner: -
+--
+
+CREATE FUNCTION app.check_short_text(p_text text, p_what text) RETURNS void
+    LANGUAGE plpgsql IMMUTABLE
+    SET search_path TO ''
+    AS $$
+begin
+  if length(p_text) > 300 then
+    raise exception 'INVALID_ARGUMENT: the % is longer than 300 characters', p_what using errcode = '22023';
+  end if;
+end
+$$;
+
+--
+-- Name: check_task_fields(text, integer, timestamp with time zone, timestamp with time zone); Type: FUNCTION; Schema: app; Owner: -
+--
+
+CREATE FUNCTION app.check_task_fields(p_status text, p_priority integer, p_start_at timestamp with time zone, p_due_at timestamp with time zone) RETURNS void
+    LANGUAGE plpgsql IMMUTABLE
+    SET search_path TO ''
+    AS $$
+begin
+  if p_status is not null and p_status not in ('todo', 'in_progress', 'done', 'cancelled') then
+    raise exception 'INVALID_ARGUMENT: unknown task status "%"', left(p_status, 40) using errcode = '22023';
+  end if;
+  if p_priority is not null and p_priority not between 1 and 3 then
+    raise exception 'INVALID_ARGUMENT: the priority must be 1, 2 or 3' using errcode = '22023';
+  end if;
+  if p_start_at is not null and p_due_at is not null and p_due_at < p_start_at then
+    raise exception 'INVALID_ARGUMENT: the due date cannot be before the start' using errcode = '22023';
+  end if;
+end
+$$;
+
+--
+-- Name: check_timezone(text); Type: FUNCTION; Schema: app; Owner: -
+--
+
+CREATE FUNCTION app.check_timezone(p_zone text) RETURNS void
+    LANGUAGE plpgsql STABLE
+    SET search_path TO ''
+    AS $$
+begin
+  if p_zone is not null and not exists (select 1 from pg_catalog.pg_timezone_names where name = p_zone) then
+    raise exception 'INVALID_TIMEZONE: unknown time zone "%"', p_zone using errcode = '22023';
+  end if;
+end
+$$;
+
+--
 -- Name: check_title(text, text); Type: FUNCTION; Schema: app; Owner: -
 --
 
@@ -285,6 +523,42 @@ CREATE FUNCTION app.clean_email(p_email text) RETURNS text
     SET search_path TO ''
     AS $$
   select btrim(coalesce(p_email, ''), E' \t\r\n')
+$$;
+
+--
+-- Name: clean_list(text[], text); Type: FUNCTION; Schema: app; Owner: -
+--
+
+CREATE FUNCTION app.clean_list(p_list text[], p_what text) RETURNS text[]
+    LANGUAGE plpgsql IMMUTABLE
+    SET search_path TO ''
+    AS $$
+declare
+  v_out text[];
+begin
+  select coalesce(array_agg(btrim(x) order by n), '{}') into v_out
+    from unnest(coalesce(p_list, '{}')) with ordinality u (x, n)
+   where btrim(x) <> '';
+  if cardinality(v_out) > 50 then
+    raise exception 'INVALID_ARGUMENT: at most 50 % per contact', p_what using errcode = '22023';
+  end if;
+  if exists (select 1 from unnest(v_out) x where length(x) > 320) then
+    raise exception 'INVALID_ARGUMENT: one of the % is longer than 320 characters', p_what using errcode = '22023';
+  end if;
+  return v_out;
+end
+$$;
+
+--
+-- Name: connected(uuid, uuid); Type: FUNCTION; Schema: app; Owner: -
+--
+
+CREATE FUNCTION app.connected(p_a uuid, p_b uuid) RETURNS boolean
+    LANGUAGE sql STABLE SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+  select exists (select 1 from public.user_connections c
+                  where (c.user_id = p_a and c.other_id = p_b) or (c.user_id = p_b and c.other_id = p_a))
 $$;
 
 --
@@ -402,6 +676,46 @@ begin
             name_key = coalesce(public.tag_details.name_key, excluded.name_key);
     else null;
   end case;
+end
+$$;
+
+--
+-- Name: expire_file_variants(integer); Type: FUNCTION; Schema: app; Owner: -
+--
+
+CREATE FUNCTION app.expire_file_variants(p_batch integer DEFAULT 1000) RETURNS integer
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+declare
+  v_count integer;
+begin
+  with due as (
+    select v.id, v.storage_path from public.file_variants v
+     where v.expires_at <= now() and v.purged_at is null
+       and not exists (select 1 from public.file_details d where d.variant_id = v.id)
+       and not exists (select 1 from public.file_variant_holders h where h.variant_id = v.id and not h.disclaimed)
+     order by v.expires_at
+     limit p_batch
+       for update skip locked
+  ), gone as (
+    update public.file_variants v set purged_at = now(), expires_at = null
+      from due where v.id = due.id
+    returning due.storage_path
+  )
+  insert into app.storage_purge (bucket, path)
+  select 'files', storage_path from gone
+  on conflict do nothing;
+  get diagnostics v_count = row_count;
+
+  insert into app.storage_purge (bucket, path)
+  select 'files', o.name from storage.objects o
+   where o.bucket_id = 'files' and o.created_at < now() - app.orphan_grace()
+     and not exists (select 1 from public.file_details d where d.storage_path = o.name)
+     and not exists (select 1 from public.file_variants v where v.storage_path = o.name and v.purged_at is null)
+   limit p_batch
+  on conflict do nothing;
+  return v_count;
 end
 $$;
 
@@ -623,6 +937,17 @@ CREATE FUNCTION app.is_approved(p_user uuid) RETURNS boolean
 $$;
 
 --
+-- Name: is_closed_status(text); Type: FUNCTION; Schema: app; Owner: -
+--
+
+CREATE FUNCTION app.is_closed_status(p_status text) RETURNS boolean
+    LANGUAGE sql IMMUTABLE
+    SET search_path TO ''
+    AS $$
+  select p_status in ('done', 'cancelled')
+$$;
+
+--
 -- Name: is_container_type(text); Type: FUNCTION; Schema: app; Owner: -
 --
 
@@ -733,6 +1058,111 @@ CREATE FUNCTION app.list_limits(OUT max_entries integer, OUT max_text integer, O
 $$;
 
 --
+-- Name: file_variants; Type: TABLE; Schema: public; Owner: -
+--
+
+CREATE TABLE public.file_variants (
+    id uuid DEFAULT gen_random_uuid() NOT NULL,
+    item_id uuid NOT NULL,
+    ordinal integer NOT NULL,
+    storage_path text NOT NULL,
+    mime text NOT NULL,
+    size_bytes bigint NOT NULL,
+    sha256 text,
+    original_filename text,
+    created_by uuid,
+    created_at timestamp with time zone DEFAULT now() NOT NULL,
+    expires_at timestamp with time zone,
+    purged_at timestamp with time zone,
+    CONSTRAINT file_variants_sha256_check CHECK ((sha256 ~ '^[0-9a-f]{64}$'::text)),
+    CONSTRAINT file_variants_size_bytes_check CHECK ((size_bytes >= 0))
+);
+
+--
+-- Name: live_variant(uuid, uuid); Type: FUNCTION; Schema: app; Owner: -
+--
+
+CREATE FUNCTION app.live_variant(p_file uuid, p_variant uuid) RETURNS public.file_variants
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+declare
+  v_row public.file_variants;
+begin
+  select * into v_row from public.file_variants where id = p_variant and item_id = p_file for update;
+  if not found then
+    raise exception 'NOT_FOUND: this file has no such version' using errcode = 'P0002';
+  end if;
+  if v_row.purged_at is not null then
+    raise exception 'VARIANT_PURGED: this version has been deleted' using errcode = '22023';
+  end if;
+  return v_row;
+end
+$$;
+
+--
+-- Name: event_details; Type: TABLE; Schema: public; Owner: -
+--
+
+CREATE TABLE public.event_details (
+    item_id uuid NOT NULL,
+    starts_at timestamp with time zone,
+    ends_at timestamp with time zone,
+    location_text text,
+    is_all_day boolean DEFAULT false NOT NULL,
+    timezone text,
+    rrule text,
+    status text
+);
+
+--
+-- Name: lock_event(uuid, uuid, text); Type: FUNCTION; Schema: app; Owner: -
+--
+
+CREATE FUNCTION app.lock_event(p_item uuid, p_user uuid, p_min text) RETURNS public.event_details
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+declare
+  v_row public.event_details;
+begin
+  perform app.require_level(p_item, p_user, p_min);
+  if app.type_of(p_item) <> 'event' then
+    raise exception 'INVALID_ARGUMENT: the item is not an event' using errcode = '22023';
+  end if;
+  perform app.ensure_type_rows(p_item);
+  select * into v_row from public.event_details where item_id = p_item for update;
+  return v_row;
+end
+$$;
+
+--
+-- Name: lock_series(uuid, uuid, integer, timestamp with time zone); Type: FUNCTION; Schema: app; Owner: -
+--
+
+CREATE FUNCTION app.lock_series(p_item uuid, p_user uuid, p_expected integer, p_original timestamp with time zone) RETURNS public.event_details
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+declare
+  v_row public.event_details;
+begin
+  v_row := app.lock_event(p_item, p_user, 'editor');
+  perform app.require_version(p_item, p_expected);
+  if v_row.rrule is null then
+    raise exception 'NOT_RECURRING: the event does not repeat' using errcode = '22023';
+  end if;
+  if p_original is null then
+    raise exception 'INVALID_ARGUMENT: the occurrence''s original start is missing' using errcode = '22023';
+  end if;
+  if p_original < v_row.starts_at then
+    raise exception 'INVALID_ARGUMENT: the series has no occurrence before its start' using errcode = '22023';
+  end if;
+  return v_row;
+end
+$$;
+
+--
 -- Name: item_access; Type: TABLE; Schema: public; Owner: -
 --
 
@@ -788,6 +1218,29 @@ CREATE FUNCTION app.log(p_item uuid, p_actor uuid, p_opcode text, p_details json
 $$;
 
 --
+-- Name: make_head(uuid, public.file_variants); Type: FUNCTION; Schema: app; Owner: -
+--
+
+CREATE FUNCTION app.make_head(p_file uuid, p_variant public.file_variants) RETURNS void
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+declare
+  v_old uuid;
+begin
+  select variant_id into v_old from public.file_details where item_id = p_file for update;
+  update public.file_details
+     set variant_id = p_variant.id, storage_path = p_variant.storage_path, mime = p_variant.mime,
+         original_filename = p_variant.original_filename, size_bytes = p_variant.size_bytes
+   where item_id = p_file;
+  update public.file_variants set expires_at = null where id = p_variant.id;
+  if v_old is not null and v_old <> p_variant.id then
+    perform app.settle_variant(v_old);
+  end if;
+end
+$$;
+
+--
 -- Name: mark_seen(uuid, uuid); Type: FUNCTION; Schema: app; Owner: -
 --
 
@@ -800,6 +1253,15 @@ CREATE FUNCTION app.mark_seen(p_item uuid, p_user uuid) RETURNS void
   on conflict (user_id, item_id) do update
     set seen_version = excluded.seen_version, seen_at = excluded.seen_at
 $$;
+
+--
+-- Name: message_max_chars(); Type: FUNCTION; Schema: app; Owner: -
+--
+
+CREATE FUNCTION app.message_max_chars() RETURNS integer
+    LANGUAGE sql IMMUTABLE
+    SET search_path TO ''
+    AS $$ select 10000 $$;
 
 --
 -- Name: my_level(uuid); Type: FUNCTION; Schema: app; Owner: -
@@ -897,6 +1359,15 @@ CREATE FUNCTION app.offer_stands(p_offer public.access_offers) RETURNS boolean
 $$;
 
 --
+-- Name: orphan_grace(); Type: FUNCTION; Schema: app; Owner: -
+--
+
+CREATE FUNCTION app.orphan_grace() RETURNS interval
+    LANGUAGE sql IMMUTABLE
+    SET search_path TO ''
+    AS $$ select interval '1 day' $$;
+
+--
 -- Name: purge_item(uuid); Type: FUNCTION; Schema: app; Owner: -
 --
 
@@ -980,6 +1451,22 @@ end
 $$;
 
 --
+-- Name: require_anchor(uuid, uuid); Type: FUNCTION; Schema: app; Owner: -
+--
+
+CREATE FUNCTION app.require_anchor(p_task uuid, p_anchor uuid) RETURNS void
+    LANGUAGE plpgsql STABLE SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+begin
+  perform app.require_task(p_task);
+  if app.type_of(p_anchor) is distinct from 'project' and app.type_of(p_anchor) is distinct from 'space' then
+    raise exception 'INVALID_ARGUMENT: a task is placed only into a project or a space' using errcode = '22023';
+  end if;
+end
+$$;
+
+--
 -- Name: require_approved(); Type: FUNCTION; Schema: app; Owner: -
 --
 
@@ -994,6 +1481,57 @@ begin
     raise exception 'NOT_APPROVED: the account is waiting for approval' using errcode = '42501';
   end if;
   return v_uid;
+end
+$$;
+
+--
+-- Name: require_calendar_date(date, text); Type: FUNCTION; Schema: app; Owner: -
+--
+
+CREATE FUNCTION app.require_calendar_date(p_date date, p_what text) RETURNS void
+    LANGUAGE plpgsql IMMUTABLE
+    SET search_path TO ''
+    AS $$
+begin
+  if p_date is not null and (not isfinite(p_date) or extract(year from p_date) not between 1 and 9999) then
+    raise exception 'INVALID_ARGUMENT: the % date must be a calendar date between the years 1 and 9999', p_what
+      using errcode = '22023';
+  end if;
+end
+$$;
+
+--
+-- Name: require_contact(uuid, uuid, text); Type: FUNCTION; Schema: app; Owner: -
+--
+
+CREATE FUNCTION app.require_contact(p_item uuid, p_user uuid, p_min text) RETURNS void
+    LANGUAGE plpgsql STABLE SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+begin
+  perform app.require_level(p_item, p_user, p_min);
+  if app.type_of(p_item) is distinct from 'contact' then
+    raise exception 'INVALID_TYPE: this item is not a contact' using errcode = '22023';
+  end if;
+end
+$$;
+
+--
+-- Name: require_detach_level(uuid, uuid, uuid); Type: FUNCTION; Schema: app; Owner: -
+--
+
+CREATE FUNCTION app.require_detach_level(p_task uuid, p_anchor uuid, p_user uuid) RETURNS void
+    LANGUAGE plpgsql STABLE SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+declare
+  v_task text := app.require_level(p_task, p_user, 'reader');
+  v_anchor text := app.require_level(p_anchor, p_user, 'reader');
+begin
+  if greatest(app.level_rank(v_task), app.level_rank(v_anchor)) < app.level_rank('editor') then
+    raise exception 'FORBIDDEN: this needs the editor level on the task or on the project or space'
+      using errcode = '42501';
+  end if;
 end
 $$;
 
@@ -1060,6 +1598,26 @@ end
 $$;
 
 --
+-- Name: require_place_link(uuid, uuid, uuid); Type: FUNCTION; Schema: app; Owner: -
+--
+
+CREATE FUNCTION app.require_place_link(p_item uuid, p_place uuid, p_user uuid) RETURNS void
+    LANGUAGE plpgsql STABLE SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+begin
+  perform app.require_level(p_item, p_user, 'editor');
+  perform app.require_level(p_place, p_user, 'reader');
+  if app.type_of(p_place) <> 'place' then
+    raise exception 'INVALID_ARGUMENT: items are located at places only' using errcode = '22023';
+  end if;
+  if not app.can_be_located(app.type_of(p_item)) then
+    raise exception 'INVALID_ARGUMENT: items of type % have no place', app.type_of(p_item) using errcode = '22023';
+  end if;
+end
+$$;
+
+--
 -- Name: require_tag_name(text); Type: FUNCTION; Schema: app; Owner: -
 --
 
@@ -1072,6 +1630,58 @@ begin
     raise exception 'INVALID_ARGUMENT: a tag needs a name' using errcode = '22023';
   end if;
   return btrim(p_name);
+end
+$$;
+
+--
+-- Name: require_task(uuid); Type: FUNCTION; Schema: app; Owner: -
+--
+
+CREATE FUNCTION app.require_task(p_task uuid) RETURNS void
+    LANGUAGE plpgsql STABLE SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+begin
+  if app.type_of(p_task) is distinct from 'task' then
+    raise exception 'INVALID_ARGUMENT: this item is not a task' using errcode = '22023';
+  end if;
+end
+$$;
+
+--
+-- Name: require_thread(uuid, uuid, boolean); Type: FUNCTION; Schema: app; Owner: -
+--
+
+CREATE FUNCTION app.require_thread(p_anchor uuid, p_user uuid, p_write boolean) RETURNS text
+    LANGUAGE plpgsql STABLE SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+declare
+  v_level text := app.item_level(p_anchor, p_user);
+begin
+  if v_level is null then
+    raise exception 'NOT_FOUND: no such item' using errcode = 'P0002';
+  end if;
+  if p_write and app.level_rank(v_level) < app.level_rank('commenter') then
+    raise exception 'FORBIDDEN: readers cannot write here; ask an owner for the commenter level'
+      using errcode = '42501';
+  end if;
+  return v_level;
+end
+$$;
+
+--
+-- Name: require_types(uuid, text, uuid, text); Type: FUNCTION; Schema: app; Owner: -
+--
+
+CREATE FUNCTION app.require_types(p_a uuid, p_type_a text, p_b uuid, p_type_b text) RETURNS void
+    LANGUAGE plpgsql STABLE SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+begin
+  if app.type_of(p_a) is distinct from p_type_a or app.type_of(p_b) is distinct from p_type_b then
+    raise exception 'INVALID_ARGUMENT: this links a % with a %', p_type_a, p_type_b using errcode = '22023';
+  end if;
 end
 $$;
 
@@ -1090,6 +1700,25 @@ begin
     raise exception 'NOT_AUTHENTICATED: sign in first' using errcode = '42501';
   end if;
   return v_uid;
+end
+$$;
+
+--
+-- Name: require_version(uuid, integer); Type: FUNCTION; Schema: app; Owner: -
+--
+
+CREATE FUNCTION app.require_version(p_item uuid, p_expected integer) RETURNS void
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+declare
+  v_version integer;
+begin
+  select version into v_version from public.items where id = p_item for update;
+  if p_expected is not null and p_expected <> v_version then
+    raise exception 'STALE_VERSION: expected version %, the item is at version %', p_expected, v_version
+      using errcode = 'P0001';
+  end if;
 end
 $$;
 
@@ -1228,6 +1857,25 @@ CREATE FUNCTION app.section_of(p_type text) RETURNS text
     when p_type = 'folder' then 'file'
     when p_type like '%\_folder' then left(p_type, -7)
     else p_type end
+$$;
+
+--
+-- Name: settle_variant(uuid); Type: FUNCTION; Schema: app; Owner: -
+--
+
+CREATE FUNCTION app.settle_variant(p_variant uuid) RETURNS void
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+begin
+  update public.file_variants v
+     set expires_at = case
+           when exists (select 1 from public.file_details d where d.variant_id = v.id)
+             or exists (select 1 from public.file_variant_holders h
+                         where h.variant_id = v.id and not h.disclaimed) then null
+           else coalesce(v.expires_at, now() + app.variant_keep()) end
+   where v.id = p_variant and v.purged_at is null;
+end
 $$;
 
 --
@@ -1600,6 +2248,15 @@ CREATE FUNCTION app.usage_of(p_user uuid) RETURNS TABLE(owned_items bigint, file
 $$;
 
 --
+-- Name: variant_keep(); Type: FUNCTION; Schema: app; Owner: -
+--
+
+CREATE FUNCTION app.variant_keep() RETURNS interval
+    LANGUAGE sql IMMUTABLE
+    SET search_path TO ''
+    AS $$ select interval '30 days' $$;
+
+--
 -- Name: accept_offer(uuid, text); Type: FUNCTION; Schema: public; Owner: -
 --
 
@@ -1681,6 +2338,29 @@ end
 $$;
 
 --
+-- Name: add_attendee(uuid, uuid); Type: FUNCTION; Schema: public; Owner: -
+--
+
+CREATE FUNCTION public.add_attendee(p_event uuid, p_contact uuid) RETURNS void
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+declare
+  v_uid uuid := app.require_approved();
+begin
+  perform app.require_link_levels(p_event, p_contact, v_uid);
+  perform app.require_types(p_event, 'event', p_contact, 'contact');
+  insert into public.relations (from_id, to_id, kind, created_by)
+  values (p_event, p_contact, 'attending', v_uid)
+  on conflict do nothing;
+  if found then
+    perform app.log(p_event, v_uid, 'attendee.added', jsonb_build_object('contact', p_contact));
+  end if;
+  perform app.touch(v_uid);
+end
+$$;
+
+--
 -- Name: add_belongs_to(uuid, uuid); Type: FUNCTION; Schema: public; Owner: -
 --
 
@@ -1748,6 +2428,38 @@ end
 $$;
 
 --
+-- Name: add_message_ref(uuid, uuid); Type: FUNCTION; Schema: public; Owner: -
+--
+
+CREATE FUNCTION public.add_message_ref(p_message uuid, p_item uuid) RETURNS void
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+declare
+  v_uid uuid := app.require_approved();
+  v_msg public.messages;
+begin
+  select * into v_msg from public.messages where id = p_message for update;
+  if not found or app.item_level(v_msg.anchor_id, v_uid) is null then
+    raise exception 'NOT_FOUND: no such message' using errcode = 'P0002';
+  end if;
+  if v_msg.author_id is distinct from v_uid then
+    raise exception 'FORBIDDEN: only the author adds references to a message' using errcode = '42501';
+  end if;
+  if v_msg.deleted_at is not null then
+    raise exception 'MESSAGE_DELETED: this message was deleted' using errcode = '42501';
+  end if;
+  perform app.require_thread(v_msg.anchor_id, v_uid, true);
+  if app.item_level(p_item, v_uid) is null then
+    raise exception 'NOT_FOUND: no such item to reference' using errcode = 'P0002';
+  end if;
+  insert into public.message_refs (message_id, item_id) values (p_message, p_item)
+  on conflict do nothing;
+  update public.messages set body = body where id = p_message;
+end
+$$;
+
+--
 -- Name: admin_usage_stats(); Type: FUNCTION; Schema: public; Owner: -
 --
 
@@ -1774,6 +2486,146 @@ end
 $$;
 
 --
+-- Name: assign_user_to_task(uuid, uuid); Type: FUNCTION; Schema: public; Owner: -
+--
+
+CREATE FUNCTION public.assign_user_to_task(p_task uuid, p_user uuid) RETURNS void
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+declare
+  v_uid uuid := app.require_approved();
+  v_state text;
+begin
+  perform app.require_level(p_task, v_uid, 'editor');
+  perform app.require_task(p_task);
+  if p_user is null or not exists (select 1 from public.profiles where id = p_user) then
+    raise exception 'NOT_FOUND: no such user' using errcode = 'P0002';
+  end if;
+  if p_user <> v_uid then
+    if not app.connected(v_uid, p_user) then
+      raise exception 'NOT_CONNECTED: connect with this user before assigning tasks to them'
+        using errcode = '42501';
+    end if;
+    if not app.reachable(v_uid, p_user) then
+      raise exception 'UNREACHABLE: this user does not take tasks from you' using errcode = '42501';
+    end if;
+  end if;
+  select state into v_state from public.task_assignments where task_id = p_task and user_id = p_user;
+  if v_state in ('assigned', 'accepted') then
+    return;
+  end if;
+  insert into public.task_assignments as t (task_id, user_id, state, assigned_by, answered_at)
+  values (p_task, p_user, case when p_user = v_uid then 'accepted' else 'assigned' end, v_uid,
+          case when p_user = v_uid then now() end)
+  on conflict (task_id, user_id) do update
+    set state = excluded.state, assigned_by = excluded.assigned_by, created_at = now(),
+        answered_at = excluded.answered_at;
+  if p_user <> v_uid and app.item_level(p_task, p_user) is null then
+    perform app.assignment_grant(p_task, p_user, 'reader', v_uid);
+  end if;
+  perform app.log(p_task, v_uid, 'task.assigned', jsonb_build_object('user', p_user));
+  perform app.touch(v_uid);
+end
+$$;
+
+--
+-- Name: assignees_of_tasks(uuid[]); Type: FUNCTION; Schema: public; Owner: -
+--
+
+CREATE FUNCTION public.assignees_of_tasks(p_task_ids uuid[]) RETURNS TABLE(task_id uuid, user_id uuid, name text, level text, state text)
+    LANGUAGE plpgsql STABLE SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+#variable_conflict use_column
+declare
+  v_uid uuid := app.require_approved();
+begin
+  return query
+  select t.task_id, t.user_id, p.display_name, app.item_level(t.task_id, t.user_id), t.state
+    from (select distinct u as id from unnest(p_task_ids) u) x
+    join public.task_assignments t on t.task_id = x.id
+    join public.profiles p on p.id = t.user_id
+   where t.state in ('assigned', 'accepted') and app.item_level(x.id, v_uid) is not null
+   order by t.task_id, t.created_at, t.user_id;
+end
+$$;
+
+--
+-- Name: attach_file(uuid, uuid); Type: FUNCTION; Schema: public; Owner: -
+--
+
+CREATE FUNCTION public.attach_file(p_file uuid, p_item uuid) RETURNS void
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+declare
+  v_uid uuid := app.require_approved();
+begin
+  if p_file = p_item then
+    raise exception 'INVALID_ARGUMENT: a file cannot be attached to itself' using errcode = '22023';
+  end if;
+  perform app.require_level(p_file, v_uid, 'reader');
+  perform app.require_level(p_item, v_uid, 'editor');
+  if app.type_of(p_file) <> 'file' then
+    raise exception 'INVALID_ARGUMENT: only files are attached' using errcode = '22023';
+  end if;
+  insert into public.relations (from_id, to_id, kind, created_by)
+  values (p_file, p_item, 'attached_to', v_uid)
+  on conflict do nothing;
+  if found then
+    perform app.log(p_item, v_uid, 'file.attached', jsonb_build_object('file', p_file));
+  end if;
+  perform app.touch(v_uid);
+end
+$$;
+
+--
+-- Name: attach_note(uuid, uuid); Type: FUNCTION; Schema: public; Owner: -
+--
+
+CREATE FUNCTION public.attach_note(p_note uuid, p_item uuid) RETURNS void
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+declare
+  v_uid uuid := app.require_approved();
+begin
+  perform app.require_link_levels(p_note, p_item, v_uid);
+  if app.type_of(p_note) is distinct from 'note' then
+    raise exception 'INVALID_ARGUMENT: only a note is attached this way' using errcode = '22023';
+  end if;
+  insert into public.relations (from_id, to_id, kind, created_by)
+  values (p_note, p_item, 'attached_to', v_uid)
+  on conflict do nothing;
+  if found then
+    perform app.log(p_item, v_uid, 'note.attached', jsonb_build_object('note', p_note));
+  end if;
+  perform app.touch(v_uid);
+end
+$$;
+
+--
+-- Name: cancel_event_instance(uuid, integer, timestamp with time zone); Type: FUNCTION; Schema: public; Owner: -
+--
+
+CREATE FUNCTION public.cancel_event_instance(p_item uuid, p_expected_version integer, p_original_start timestamp with time zone) RETURNS void
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+declare
+  v_uid uuid := app.require_approved();
+begin
+  perform app.lock_series(p_item, v_uid, p_expected_version, p_original_start);
+  insert into public.event_exceptions (item_id, original_start, cancelled)
+  values (p_item, p_original_start, true)
+  on conflict (item_id, original_start) do update set cancelled = true;
+  perform app.log(p_item, v_uid, 'event.instance_cancelled', jsonb_build_object('original_start', p_original_start));
+  perform app.touch(v_uid);
+end
+$$;
+
+--
 -- Name: changed_items(); Type: FUNCTION; Schema: public; Owner: -
 --
 
@@ -1796,6 +2648,26 @@ begin
                else i.version > s.seen_version end)
      and not exists (select 1 from public.hidden_items h where h.user_id = v_uid and h.item_id = i.id)
    order by i.updated_at desc;
+end
+$$;
+
+--
+-- Name: claim_variant(uuid, uuid); Type: FUNCTION; Schema: public; Owner: -
+--
+
+CREATE FUNCTION public.claim_variant(p_file uuid, p_variant uuid) RETURNS void
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+declare
+  v_uid uuid := app.require_approved();
+begin
+  perform app.require_level(p_file, v_uid, 'owner');
+  perform app.live_variant(p_file, p_variant);
+  insert into public.file_variant_holders (variant_id, user_id) values (p_variant, v_uid)
+  on conflict on constraint file_variant_holders_pkey do update set disclaimed = false, changed_at = now();
+  perform app.settle_variant(p_variant);
+  perform app.touch(v_uid);
 end
 $$;
 
@@ -1882,6 +2754,119 @@ end
 $$;
 
 --
+-- Name: create_chat(text, text, uuid); Type: FUNCTION; Schema: public; Owner: -
+--
+
+CREATE FUNCTION public.create_chat(p_kind text, p_title text DEFAULT NULL::text, p_other uuid DEFAULT NULL::uuid) RETURNS uuid
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+declare
+  v_uid uuid := app.require_approved();
+  v_id uuid;
+  v_bundle uuid := gen_random_uuid();
+  v_offer public.access_offers;
+begin
+  if p_kind = 'group' then
+    v_id := app.new_item(v_uid, 'chat', nullif(btrim(coalesce(p_title, '')), ''));
+    return v_id;
+  end if;
+  if p_kind is distinct from 'direct' then
+    raise exception 'INVALID_ARGUMENT: a chat is "direct" or "group"' using errcode = '22023';
+  end if;
+  if p_other is null or not app.is_approved(p_other) then
+    raise exception 'NOT_FOUND: no such user' using errcode = 'P0002';
+  end if;
+  if p_other = v_uid then
+    raise exception 'INVALID_ARGUMENT: a direct chat needs another user' using errcode = '22023';
+  end if;
+
+  select c.item_id into v_id from public.chat_details c
+   where c.kind = 'direct' and c.user_a = least(v_uid, p_other) and c.user_b = greatest(v_uid, p_other);
+  if v_id is not null then
+    if app.item_level(v_id, v_uid) is not null then
+      return v_id;
+    end if;
+    select * into v_offer from public.access_offers o where o.item_id = v_id and o.user_id = v_uid;
+    if found and app.offer_stands(v_offer) and app.accept_bundle(v_uid, v_offer.bundle, v_id, true) > 0 then
+      perform app.touch(v_uid);
+      return v_id;
+    end if;
+    raise exception 'CHAT_IN_TRASH: your chat with this user is in the trash; restore it from there'
+      using errcode = '55000';
+  end if;
+
+  if app.intake_answer(app.intake_rule(p_other, v_uid), 'owner') = 'decline' then
+    raise exception 'UNREACHABLE: this user does not take chats from you' using errcode = '42501';
+  end if;
+  v_id := app.new_item(v_uid, 'chat', null);
+  update public.chat_details
+     set kind = 'direct', user_a = least(v_uid, p_other), user_b = greatest(v_uid, p_other)
+   where item_id = v_id;
+  insert into public.access_offers (item_id, user_id, level, offered_by, bundle)
+  values (v_id, p_other, 'owner', v_uid, v_bundle);
+  perform app.log(v_id, v_uid, 'access.offered', jsonb_build_object('to', p_other, 'level', 'owner'));
+  perform app.apply_intake(p_other, v_uid, v_bundle);
+  return v_id;
+end
+$$;
+
+--
+-- Name: create_contact(text, text[], text[], date, text, text); Type: FUNCTION; Schema: public; Owner: -
+--
+
+CREATE FUNCTION public.create_contact(p_title text, p_emails text[], p_phones text[], p_birthday date, p_company text, p_position text) RETURNS uuid
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+declare
+  v_uid uuid := app.require_approved();
+  v_emails text[] := app.clean_list(p_emails, 'e-mails');
+  v_phones text[] := app.clean_list(p_phones, 'phones');
+  v_id uuid;
+begin
+  perform app.check_short_text(p_company, 'company');
+  perform app.check_short_text(p_position, 'position');
+  v_id := app.new_item(v_uid, 'contact', btrim(coalesce(p_title, '')));
+  update public.contact_details
+     set emails = v_emails, phones = v_phones, birthday = p_birthday,
+         company = nullif(p_company, ''), position = nullif(p_position, '')
+   where item_id = v_id;
+  return v_id;
+end
+$$;
+
+--
+-- Name: create_event(text, timestamp with time zone, timestamp with time zone, text, boolean, text, text); Type: FUNCTION; Schema: public; Owner: -
+--
+
+CREATE FUNCTION public.create_event(p_title text, p_starts_at timestamp with time zone, p_ends_at timestamp with time zone, p_location_text text, p_is_all_day boolean, p_rrule text, p_timezone text) RETURNS uuid
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+declare
+  v_uid uuid := app.require_approved();
+  v_id uuid;
+  v_rule text := nullif(btrim(p_rrule), '');
+begin
+  if p_starts_at is null then
+    raise exception 'INVALID_ARGUMENT: an event needs a start' using errcode = '22023';
+  end if;
+  perform app.check_event_times(p_starts_at, p_ends_at);
+  perform app.check_timezone(p_timezone);
+  perform app.check_rrule(v_rule);
+  perform app.check_location(p_location_text);
+  v_id := app.new_item(v_uid, 'event', p_title, null);
+  update public.event_details
+     set starts_at = p_starts_at, ends_at = p_ends_at,
+         location_text = nullif(btrim(p_location_text), ''),
+         is_all_day = coalesce(p_is_all_day, false), timezone = p_timezone, rrule = v_rule
+   where item_id = v_id;
+  return v_id;
+end
+$$;
+
+--
 -- Name: create_file(text, text, bigint, text, text, text); Type: FUNCTION; Schema: public; Owner: -
 --
 
@@ -1950,6 +2935,44 @@ end
 $$;
 
 --
+-- Name: create_place(text); Type: FUNCTION; Schema: public; Owner: -
+--
+
+CREATE FUNCTION public.create_place(p_title text) RETURNS uuid
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+declare
+  v_uid uuid := app.require_approved();
+begin
+  return app.new_item(v_uid, 'place', p_title, null);
+end
+$$;
+
+--
+-- Name: create_space(text, text); Type: FUNCTION; Schema: public; Owner: -
+--
+
+CREATE FUNCTION public.create_space(p_title text, p_kind text) RETURNS uuid
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+declare
+  v_uid uuid := app.require_approved();
+  v_kind text := coalesce(p_kind, 'family');
+  v_id uuid;
+begin
+  if v_kind not in ('family', 'organization', 'community') then
+    raise exception 'INVALID_ARGUMENT: a space is a family, an organization or a community, not "%"',
+      left(v_kind, 40) using errcode = '22023';
+  end if;
+  v_id := app.new_item(v_uid, 'space', p_title);
+  update public.space_details set kind = v_kind where item_id = v_id;
+  return v_id;
+end
+$$;
+
+--
 -- Name: create_tag(text, text); Type: FUNCTION; Schema: public; Owner: -
 --
 
@@ -1963,6 +2986,29 @@ declare
 begin
   v_id := app.new_item(v_uid, 'tag', app.require_tag_name(p_name));
   update public.tag_details set color = p_color where item_id = v_id;
+  return v_id;
+end
+$$;
+
+--
+-- Name: create_task(text, timestamp with time zone, timestamp with time zone, text, integer); Type: FUNCTION; Schema: public; Owner: -
+--
+
+CREATE FUNCTION public.create_task(p_title text, p_start_at timestamp with time zone DEFAULT NULL::timestamp with time zone, p_due_at timestamp with time zone DEFAULT NULL::timestamp with time zone, p_status text DEFAULT NULL::text, p_priority integer DEFAULT NULL::integer) RETURNS uuid
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+declare
+  v_uid uuid := app.require_approved();
+  v_status text := coalesce(nullif(btrim(p_status), ''), 'todo');
+  v_id uuid;
+begin
+  perform app.check_task_fields(v_status, p_priority, p_start_at, p_due_at);
+  v_id := app.new_item(v_uid, 'task', btrim(p_title));
+  update public.task_details
+     set status = v_status, priority = p_priority, start_at = p_start_at, due_at = p_due_at,
+         completed_at = case when app.is_closed_status(v_status) then now() end
+   where item_id = v_id;
   return v_id;
 end
 $$;
@@ -2008,6 +3054,38 @@ end
 $$;
 
 --
+-- Name: delete_message(uuid); Type: FUNCTION; Schema: public; Owner: -
+--
+
+CREATE FUNCTION public.delete_message(p_id uuid) RETURNS void
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+declare
+  v_uid uuid := app.require_approved();
+  v_msg public.messages;
+  v_level text;
+begin
+  select * into v_msg from public.messages where id = p_id for update;
+  v_level := case when found then app.item_level(v_msg.anchor_id, v_uid) end;
+  if v_level is null then
+    raise exception 'NOT_FOUND: no such message' using errcode = 'P0002';
+  end if;
+  if v_msg.deleted_at is not null then
+    raise exception 'MESSAGE_DELETED: this message was deleted already' using errcode = '42501';
+  end if;
+  if v_msg.author_id is distinct from v_uid and v_level <> 'owner' then
+    raise exception 'FORBIDDEN: only the author or an owner of the item deletes a message'
+      using errcode = '42501';
+  end if;
+  delete from public.message_refs where message_id = p_id;
+  update public.messages set body = null, deleted_at = now(), deleted_by = v_uid where id = p_id;
+  perform app.log(v_msg.anchor_id, v_uid, 'message.deleted');
+  perform app.touch(v_uid);
+end
+$$;
+
+--
 -- Name: delete_tag(text); Type: FUNCTION; Schema: public; Owner: -
 --
 
@@ -2024,6 +3102,47 @@ begin
   end if;
   perform app.require_level(v_tag, v_uid, 'owner');
   delete from public.items where id = v_tag;
+  perform app.touch(v_uid);
+end
+$$;
+
+--
+-- Name: detach_file(uuid, uuid); Type: FUNCTION; Schema: public; Owner: -
+--
+
+CREATE FUNCTION public.detach_file(p_file uuid, p_item uuid) RETURNS void
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+declare
+  v_uid uuid := app.require_approved();
+begin
+  perform app.require_level(p_file, v_uid, 'reader');
+  perform app.require_level(p_item, v_uid, 'editor');
+  delete from public.relations where from_id = p_file and to_id = p_item and kind = 'attached_to';
+  if found then
+    perform app.log(p_item, v_uid, 'file.detached', jsonb_build_object('file', p_file));
+  end if;
+  perform app.touch(v_uid);
+end
+$$;
+
+--
+-- Name: disclaim_variant(uuid, uuid); Type: FUNCTION; Schema: public; Owner: -
+--
+
+CREATE FUNCTION public.disclaim_variant(p_file uuid, p_variant uuid) RETURNS void
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+declare
+  v_uid uuid := app.require_approved();
+begin
+  perform app.require_level(p_file, v_uid, 'owner');
+  perform app.live_variant(p_file, p_variant);
+  insert into public.file_variant_holders (variant_id, user_id, disclaimed) values (p_variant, v_uid, true)
+  on conflict on constraint file_variant_holders_pkey do update set disclaimed = true, changed_at = now();
+  perform app.settle_variant(p_variant);
   perform app.touch(v_uid);
 end
 $$;
@@ -2094,6 +3213,23 @@ end
 $$;
 
 --
+-- Name: ensure_contact_item(uuid); Type: FUNCTION; Schema: public; Owner: -
+--
+
+CREATE FUNCTION public.ensure_contact_item(p_cd uuid) RETURNS uuid
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+declare
+  v_uid uuid := app.require_approved();
+begin
+  perform app.require_contact(p_cd, v_uid, 'reader');
+  perform app.ensure_type_rows(p_cd);
+  return p_cd;
+end
+$$;
+
+--
 -- Name: finalize_renounce(uuid); Type: FUNCTION; Schema: public; Owner: -
 --
 
@@ -2107,6 +3243,51 @@ begin
   perform app.lock_trash_row(p_scope, v_uid, true);
   perform app.drop_trash_row(p_scope, v_uid);
   perform app.touch(v_uid);
+end
+$$;
+
+--
+-- Name: finalize_task_detach(uuid, uuid); Type: FUNCTION; Schema: public; Owner: -
+--
+
+CREATE FUNCTION public.finalize_task_detach(p_task uuid, p_anchor uuid) RETURNS text
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+declare
+  v_uid uuid := app.require_approved();
+begin
+  perform app.require_detach_level(p_task, p_anchor, v_uid);
+  delete from public.task_anchor_requests
+   where task_id = p_task and anchor_id = p_anchor and kind = 'detach';
+  if not found then
+    raise exception 'NOT_REQUESTED: request the detach first' using errcode = 'P0002';
+  end if;
+  delete from public.relations where from_id = p_task and to_id = p_anchor and kind = 'belongs_to';
+  if found then
+    perform app.log(p_task, v_uid, 'belongs_to.removed', jsonb_build_object('container', p_anchor));
+  end if;
+  perform app.touch(v_uid);
+  return 'detached';
+end
+$$;
+
+--
+-- Name: get_chat(uuid); Type: FUNCTION; Schema: public; Owner: -
+--
+
+CREATE FUNCTION public.get_chat(p_id uuid) RETURNS TABLE(id uuid, kind text, title text, other_name text, other_accepted boolean, unread bigint)
+    LANGUAGE plpgsql STABLE SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+#variable_conflict use_column
+declare
+  v_uid uuid := app.require_approved();
+begin
+  if app.item_level(p_id, v_uid) is null then
+    return;
+  end if;
+  return query select * from app.chat_summary(p_id, v_uid);
 end
 $$;
 
@@ -2169,6 +3350,29 @@ begin
     join public.items i on i.id = o.item_id
     left join public.profiles p on p.id = o.offered_by
    where o.user_id = v_uid and o.item_id = p_item and app.offer_stands(o);
+end
+$$;
+
+--
+-- Name: get_person(uuid); Type: FUNCTION; Schema: public; Owner: -
+--
+
+CREATE FUNCTION public.get_person(p_cd uuid) RETURNS TABLE(id uuid, name text, emails text[], phones text[], company text, "position" text, birthday date, linked_user_id uuid, handle text, item_id uuid, is_me boolean)
+    LANGUAGE plpgsql STABLE SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+#variable_conflict use_column
+declare
+  v_uid uuid := app.require_approved();
+begin
+  perform app.require_contact(p_cd, v_uid, 'reader');
+  return query
+  select i.id, i.title, coalesce(d.emails, '{}'), coalesce(d.phones, '{}'), d.company, d.position, d.birthday,
+         d.linked_user_id, p.display_name, i.id, coalesce(d.linked_user_id = v_uid, false)
+    from public.items i
+    left join public.contact_details d on d.item_id = i.id
+    left join public.profiles p on p.id = d.linked_user_id
+   where i.id = p_cd;
 end
 $$;
 
@@ -2442,6 +3646,166 @@ end
 $$;
 
 --
+-- Name: link_contact_account(uuid, uuid); Type: FUNCTION; Schema: public; Owner: -
+--
+
+CREATE FUNCTION public.link_contact_account(p_contact uuid, p_user uuid) RETURNS void
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+declare
+  v_uid uuid := app.require_approved();
+begin
+  perform app.require_contact(p_contact, v_uid, 'editor');
+  if p_user is not null and not exists (select 1 from public.profiles p
+                                         where p.id = p_user and (p.approved or p.id = v_uid)) then
+    raise exception 'NOT_FOUND: no such user' using errcode = 'P0002';
+  end if;
+  perform app.ensure_type_rows(p_contact);
+  update public.contact_details set linked_user_id = p_user where item_id = p_contact;
+  perform app.log(p_contact, v_uid, case when p_user is null then 'contact.unlinked' else 'contact.linked' end,
+                  case when p_user is null then null else jsonb_build_object('user', p_user) end);
+  perform app.touch(v_uid);
+end
+$$;
+
+--
+-- Name: link_place(uuid, uuid); Type: FUNCTION; Schema: public; Owner: -
+--
+
+CREATE FUNCTION public.link_place(p_item uuid, p_place uuid) RETURNS void
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+declare
+  v_uid uuid := app.require_approved();
+begin
+  perform app.require_place_link(p_item, p_place, v_uid);
+  insert into public.relations (from_id, to_id, kind, created_by)
+  values (p_item, p_place, 'located_at', v_uid)
+  on conflict do nothing;
+  if found then
+    perform app.log(p_item, v_uid, 'place.linked', jsonb_build_object('place', p_place));
+  end if;
+  perform app.touch(v_uid);
+end
+$$;
+
+--
+-- Name: list_event_exceptions(uuid[]); Type: FUNCTION; Schema: public; Owner: -
+--
+
+CREATE FUNCTION public.list_event_exceptions(p_items uuid[]) RETURNS TABLE(item_id uuid, original_start timestamp with time zone, cancelled boolean, starts_at timestamp with time zone, ends_at timestamp with time zone, title text, location_text text)
+    LANGUAGE plpgsql STABLE SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+declare
+  v_uid uuid := app.require_approved();
+begin
+  if cardinality(p_items) > 5000 then
+    raise exception 'INVALID_ARGUMENT: at most 5000 events at once' using errcode = '22023';
+  end if;
+  return query
+    select x.item_id, x.original_start, x.cancelled, x.starts_at, x.ends_at, x.title, x.location_text
+      from public.event_exceptions x
+     where x.item_id = any (coalesce(p_items, '{}'))
+       and app.item_level(x.item_id, v_uid) is not null
+     order by x.item_id, x.original_start;
+end
+$$;
+
+--
+-- Name: list_file_variants(uuid); Type: FUNCTION; Schema: public; Owner: -
+--
+
+CREATE FUNCTION public.list_file_variants(p_file uuid) RETURNS TABLE(variant_id uuid, ordinal integer, is_head boolean, purged boolean, days_left integer, holders_count integer, i_hold boolean, disclaimed_by uuid[], created_at timestamp with time zone, created_by_name text, size_bytes bigint, storage_path text)
+    LANGUAGE plpgsql STABLE SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+declare
+  v_uid uuid := app.require_approved();
+begin
+  perform app.require_level(p_file, v_uid, 'reader');
+  return query
+  select v.id, v.ordinal,
+         coalesce(d.variant_id = v.id, false),
+         v.purged_at is not null,
+         case when v.purged_at is null and v.expires_at is not null
+              then greatest(0, ceil(extract(epoch from v.expires_at - now()) / 86400))::integer end,
+         (select count(*)::integer from public.file_variant_holders h where h.variant_id = v.id and not h.disclaimed),
+         exists (select 1 from public.file_variant_holders h
+                  where h.variant_id = v.id and h.user_id = v_uid and not h.disclaimed),
+         coalesce((select array_agg(h.user_id order by h.changed_at) from public.file_variant_holders h
+                    where h.variant_id = v.id and h.disclaimed), '{}'),
+         v.created_at, p.display_name, v.size_bytes,
+         case when v.purged_at is null then v.storage_path end
+    from public.file_variants v
+    left join public.file_details d on d.item_id = v.item_id
+    left join public.profiles p on p.id = v.created_by
+   where v.item_id = p_file
+   order by v.ordinal desc;
+end
+$$;
+
+--
+-- Name: list_messages(uuid); Type: FUNCTION; Schema: public; Owner: -
+--
+
+CREATE FUNCTION public.list_messages(p_anchor uuid) RETURNS TABLE(id uuid, author_id uuid, author_name text, body text, created_at timestamp with time zone, edited_at timestamp with time zone, deleted_at timestamp with time zone, deleted_by_name text, attachments jsonb)
+    LANGUAGE plpgsql STABLE SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+#variable_conflict use_column
+declare
+  v_uid uuid := app.require_approved();
+begin
+  perform app.require_thread(p_anchor, v_uid, false);
+  return query
+  select m.id, m.author_id, pa.display_name, m.body, m.created_at, m.edited_at, m.deleted_at,
+         pd.display_name,
+         coalesce((select jsonb_agg(jsonb_build_object('item_id', i.id, 'title', i.title, 'type', i.type)
+                                    order by r.created_at, r.item_id)
+                     from public.message_refs r join public.items i on i.id = r.item_id
+                    where r.message_id = m.id and app.item_level(r.item_id, v_uid) is not null),
+                  '[]'::jsonb)
+    from public.messages m
+    left join public.profiles pa on pa.id = m.author_id
+    left join public.profiles pd on pd.id = m.deleted_by
+   where m.anchor_id = p_anchor
+   order by m.created_at, m.id;
+end
+$$;
+
+--
+-- Name: list_my_chats(uuid, boolean); Type: FUNCTION; Schema: public; Owner: -
+--
+
+CREATE FUNCTION public.list_my_chats(p_host uuid DEFAULT NULL::uuid, p_show_all boolean DEFAULT false) RETURNS TABLE(id uuid, kind text, title text, other_name text, other_accepted boolean, unread bigint)
+    LANGUAGE plpgsql STABLE SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+#variable_conflict use_column
+declare
+  v_uid uuid := app.require_approved();
+begin
+  if p_host is not null and app.item_level(p_host, v_uid) is null then
+    raise exception 'NOT_FOUND: no such item' using errcode = 'P0002';
+  end if;
+  return query
+  select s.*
+    from public.item_access a
+    join public.items i on i.id = a.item_id and i.trashed_at is null
+    cross join lateral app.chat_summary(a.item_id, v_uid) s
+   where a.user_id = v_uid and a.item_type = 'chat' and a.renounced_at is null
+     and (coalesce(p_show_all, false) or not app.is_hidden(a.item_id, v_uid))
+     and (p_host is null or exists (
+           select 1 from public.relations r
+            where (r.from_id = p_host and r.to_id = a.item_id) or (r.to_id = p_host and r.from_id = a.item_id)))
+   order by i.created_at, i.id;
+end
+$$;
+
+--
 -- Name: list_my_chats_tree(uuid, boolean); Type: FUNCTION; Schema: public; Owner: -
 --
 
@@ -2451,6 +3815,29 @@ CREATE FUNCTION public.list_my_chats_tree(p_host uuid DEFAULT NULL::uuid, p_show
     AS $$
   select * from app.tree_rows(app.tree_caller(p_host), array['chat', 'chat_folder'],
                               array['chat_folder'], p_host, coalesce(p_show_all, false))
+$$;
+
+--
+-- Name: list_my_contacts(boolean); Type: FUNCTION; Schema: public; Owner: -
+--
+
+CREATE FUNCTION public.list_my_contacts(p_show_all boolean DEFAULT false) RETURNS TABLE(id uuid, title text, item_type text, created_at timestamp with time zone, my_level text, is_orphan boolean, parents jsonb, rel_kind text, rel_dir text, linked_user_id uuid, handle text)
+    LANGUAGE plpgsql STABLE SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+#variable_conflict use_column
+declare
+  v_uid uuid := app.require_approved();
+begin
+  return query
+  select t.id, t.title, t.item_type, t.created_at, t.my_level, t.is_orphan, t.parents, t.rel_kind, t.rel_dir,
+         d.linked_user_id, p.display_name
+    from app.tree_rows(v_uid, array['contact', 'contact_folder'], array['contact_folder'], null,
+                       coalesce(p_show_all, false)) t
+    left join public.contact_details d on d.item_id = t.id
+    left join public.profiles p on p.id = d.linked_user_id
+   where t.item_type = 'contact';
+end
 $$;
 
 --
@@ -2469,12 +3856,15 @@ $$;
 -- Name: list_my_events(boolean, uuid); Type: FUNCTION; Schema: public; Owner: -
 --
 
-CREATE FUNCTION public.list_my_events(p_show_all boolean DEFAULT false, p_host uuid DEFAULT NULL::uuid) RETURNS TABLE(id uuid, title text, item_type text, created_at timestamp with time zone, my_level text, is_orphan boolean, parents jsonb, rel_kind text, rel_dir text)
+CREATE FUNCTION public.list_my_events(p_show_all boolean DEFAULT false, p_host uuid DEFAULT NULL::uuid) RETURNS TABLE(id uuid, title text, item_type text, created_at timestamp with time zone, my_level text, is_orphan boolean, parents jsonb, rel_kind text, rel_dir text, starts_at timestamp with time zone, ends_at timestamp with time zone, location_text text, is_all_day boolean, timezone text, rrule text)
     LANGUAGE sql STABLE SECURITY DEFINER
     SET search_path TO ''
     AS $$
-  select * from app.tree_rows(app.tree_caller(p_host), array['event'],
-                              array[]::text[], p_host, coalesce(p_show_all, false))
+  select t.id, t.title, t.item_type, t.created_at, t.my_level, t.is_orphan, t.parents, t.rel_kind, t.rel_dir,
+         e.starts_at, e.ends_at, e.location_text, coalesce(e.is_all_day, false), e.timezone, e.rrule
+    from app.tree_rows(app.tree_caller(p_host), array['event'], array[]::text[], p_host,
+                       coalesce(p_show_all, false)) t
+    left join public.event_details e on e.item_id = t.id
 $$;
 
 --
@@ -2613,12 +4003,16 @@ $$;
 -- Name: list_my_tasks(boolean, uuid); Type: FUNCTION; Schema: public; Owner: -
 --
 
-CREATE FUNCTION public.list_my_tasks(p_show_all boolean DEFAULT false, p_host uuid DEFAULT NULL::uuid) RETURNS TABLE(id uuid, title text, item_type text, created_at timestamp with time zone, my_level text, is_orphan boolean, parents jsonb, rel_kind text, rel_dir text)
+CREATE FUNCTION public.list_my_tasks(p_show_all boolean DEFAULT false, p_host uuid DEFAULT NULL::uuid) RETURNS TABLE(id uuid, title text, item_type text, created_at timestamp with time zone, my_level text, is_orphan boolean, parents jsonb, rel_kind text, rel_dir text, version integer, status text, priority integer, due_at timestamp with time zone, completed_at timestamp with time zone)
     LANGUAGE sql STABLE SECURITY DEFINER
     SET search_path TO ''
     AS $$
-  select * from app.tree_rows(app.tree_caller(p_host), array['task'],
-                              array['task'], p_host, coalesce(p_show_all, false))
+  select r.id, r.title, r.item_type, r.created_at, r.my_level, r.is_orphan, r.parents,
+         r.rel_kind, r.rel_dir, i.version, d.status, d.priority, d.due_at, d.completed_at
+    from app.tree_rows(app.tree_caller(p_host), array['task'], array['task'], p_host,
+                       coalesce(p_show_all, false)) r
+    join public.items i on i.id = r.id
+    left join public.task_details d on d.item_id = r.id
 $$;
 
 --
@@ -2712,6 +4106,27 @@ begin
    where a.user_id = v_uid and a.level = 'owner' and a.renounced_at is not null
      and a.renounced_at > now() - app.trash_keep()
    order by a.renounced_at desc, i.id;
+end
+$$;
+
+--
+-- Name: mark_chat_read(uuid); Type: FUNCTION; Schema: public; Owner: -
+--
+
+CREATE FUNCTION public.mark_chat_read(p_chat uuid) RETURNS void
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+declare
+  v_uid uuid := app.require_approved();
+begin
+  perform app.require_thread(p_chat, v_uid, false);
+  if app.type_of(p_chat) <> 'chat' then
+    raise exception 'INVALID_ARGUMENT: this item is not a chat' using errcode = '22023';
+  end if;
+  insert into public.chat_reads (chat_id, user_id, last_read_at) values (p_chat, v_uid, clock_timestamp())
+  on conflict (chat_id, user_id) do update
+    set last_read_at = greatest(public.chat_reads.last_read_at, excluded.last_read_at);
 end
 $$;
 
@@ -2832,6 +4247,24 @@ end
 $$;
 
 --
+-- Name: my_pending_task_ids(); Type: FUNCTION; Schema: public; Owner: -
+--
+
+CREATE FUNCTION public.my_pending_task_ids() RETURNS SETOF uuid
+    LANGUAGE plpgsql STABLE SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+declare
+  v_uid uuid := app.require_approved();
+begin
+  return query
+  select t.task_id from public.task_assignments t join public.items i on i.id = t.task_id
+   where t.user_id = v_uid and t.state = 'assigned' and i.trashed_at is null
+   order by t.created_at, t.task_id;
+end
+$$;
+
+--
 -- Name: my_status(); Type: FUNCTION; Schema: public; Owner: -
 --
 
@@ -2843,6 +4276,24 @@ CREATE FUNCTION public.my_status() RETURNS TABLE(approved boolean, is_admin bool
     from public.profiles p
     join auth.users u on u.id = p.id
    where p.id = auth.uid()
+$$;
+
+--
+-- Name: my_task_assignment(uuid); Type: FUNCTION; Schema: public; Owner: -
+--
+
+CREATE FUNCTION public.my_task_assignment(p_task uuid) RETURNS text
+    LANGUAGE plpgsql STABLE SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+declare
+  v_uid uuid := app.require_approved();
+begin
+  if app.item_level(p_task, v_uid) is null then
+    return null;
+  end if;
+  return (select state from public.task_assignments where task_id = p_task and user_id = v_uid);
+end
 $$;
 
 --
@@ -2937,6 +4388,75 @@ end
 $$;
 
 --
+-- Name: post_message(uuid, text); Type: FUNCTION; Schema: public; Owner: -
+--
+
+CREATE FUNCTION public.post_message(p_anchor uuid, p_body text) RETURNS uuid
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path TO ''
+    AS $_$
+declare
+  v_uid uuid := app.require_approved();
+  v_body text := coalesce(regexp_replace(p_body, '^\s+|\s+$', '', 'g'), '');
+  v_id uuid;
+begin
+  perform app.require_thread(p_anchor, v_uid, true);
+  if char_length(v_body) > app.message_max_chars() then
+    raise exception 'MESSAGE_TOO_LONG: a message holds at most % characters', app.message_max_chars()
+      using errcode = '22001';
+  end if;
+  insert into public.messages (anchor_id, author_id, body, created_at)
+  values (p_anchor, v_uid, v_body, clock_timestamp())
+  returning id into v_id;
+  perform app.log(p_anchor, v_uid, 'message.posted');
+  perform app.touch(v_uid);
+  return v_id;
+end
+$_$;
+
+--
+-- Name: propose_task_anchor(uuid, uuid); Type: FUNCTION; Schema: public; Owner: -
+--
+
+CREATE FUNCTION public.propose_task_anchor(p_task uuid, p_anchor uuid) RETURNS text
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+declare
+  v_uid uuid := app.require_approved();
+  v_task text;
+  v_anchor text;
+begin
+  v_task := app.require_level(p_task, v_uid, 'reader');
+  v_anchor := app.require_level(p_anchor, v_uid, 'reader');
+  perform app.require_anchor(p_task, p_anchor);
+  if app.level_rank(v_anchor) >= app.level_rank('editor') then
+    insert into public.relations (from_id, to_id, kind, created_by)
+    values (p_task, p_anchor, 'belongs_to', v_uid)
+    on conflict do nothing;
+    delete from public.task_anchor_requests where task_id = p_task and anchor_id = p_anchor;
+    perform app.log(p_task, v_uid, 'belongs_to.added', jsonb_build_object('container', p_anchor));
+    perform app.touch(v_uid);
+    return 'attached';
+  end if;
+  if app.level_rank(v_task) < app.level_rank('editor') then
+    raise exception 'FORBIDDEN: this needs the editor level on the task or on the project or space'
+      using errcode = '42501';
+  end if;
+  if exists (select 1 from public.relations
+              where from_id = p_task and to_id = p_anchor and kind = 'belongs_to') then
+    return 'attached';
+  end if;
+  insert into public.task_anchor_requests (task_id, anchor_id, kind, requested_by)
+  values (p_task, p_anchor, 'attach', v_uid)
+  on conflict (task_id, anchor_id, kind) do update set requested_by = excluded.requested_by, created_at = now();
+  perform app.log(p_task, v_uid, 'task.anchor_proposed', jsonb_build_object('anchor', p_anchor));
+  perform app.touch(v_uid);
+  return 'proposed';
+end
+$$;
+
+--
 -- Name: reactivate_owner(uuid); Type: FUNCTION; Schema: public; Owner: -
 --
 
@@ -2969,6 +4489,26 @@ begin
   v_n := app.apply_intake(v_uid, p_owner, null);
   perform app.touch(v_uid);
   return v_n;
+end
+$$;
+
+--
+-- Name: remove_attendee(uuid, uuid); Type: FUNCTION; Schema: public; Owner: -
+--
+
+CREATE FUNCTION public.remove_attendee(p_event uuid, p_contact uuid) RETURNS void
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+declare
+  v_uid uuid := app.require_approved();
+begin
+  perform app.require_link_levels(p_event, p_contact, v_uid);
+  delete from public.relations where from_id = p_event and to_id = p_contact and kind = 'attending';
+  if found then
+    perform app.log(p_event, v_uid, 'attendee.removed', jsonb_build_object('contact', p_contact));
+  end if;
+  perform app.touch(v_uid);
 end
 $$;
 
@@ -3099,6 +4639,114 @@ end
 $$;
 
 --
+-- Name: replace_file(uuid, integer, text, text, bigint, text, text); Type: FUNCTION; Schema: public; Owner: -
+--
+
+CREATE FUNCTION public.replace_file(p_file uuid, p_expected_version integer, p_storage_path text, p_mime text, p_size_bytes bigint, p_original_filename text, p_sha256 text) RETURNS TABLE(variant_id uuid, ordinal integer, reused boolean, version integer)
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path TO ''
+    AS $_$
+declare
+  v_uid uuid := app.require_approved();
+  v_item public.items;
+  v_same public.file_variants;
+  v_new public.file_variants;
+  v_head uuid;
+  v_mime text := coalesce(nullif(btrim(p_mime), ''), 'application/octet-stream');
+  v_name text := nullif(btrim(p_original_filename), '');
+begin
+  perform app.require_level(p_file, v_uid, 'editor');
+  select * into v_item from public.items where id = p_file for update;
+  if v_item.type <> 'file' then
+    raise exception 'INVALID_ARGUMENT: only a file has contents to replace' using errcode = '22023';
+  end if;
+  if p_expected_version is not null and p_expected_version <> v_item.version then
+    raise exception 'STALE_VERSION: expected version %, the item is at version %',
+      p_expected_version, v_item.version using errcode = 'P0001';
+  end if;
+  if p_storage_path is null or split_part(p_storage_path, '/', 1) <> v_uid::text
+     or strpos(p_storage_path, '/') = 0 then
+    raise exception 'FORBIDDEN: the content must be stored under your own folder' using errcode = '42501';
+  end if;
+  if not exists (select 1 from storage.objects o where o.bucket_id = 'files' and o.name = p_storage_path) then
+    raise exception 'NOT_FOUND: no stored content at this path' using errcode = 'P0002';
+  end if;
+  if exists (select 1 from public.file_variants v where v.storage_path = p_storage_path) then
+    raise exception 'INVALID_ARGUMENT: this content is already recorded' using errcode = '22023';
+  end if;
+  if p_size_bytes is null or p_size_bytes < 0 or p_size_bytes > 52428800 then
+    raise exception 'INVALID_ARGUMENT: a file holds 0 to 50 MB' using errcode = '22023';
+  end if;
+  if char_length(v_mime) > 255 or char_length(coalesce(v_name, '')) > 255 then
+    raise exception 'INVALID_ARGUMENT: type or file name too long' using errcode = '22001';
+  end if;
+  if p_sha256 is null or p_sha256 !~ '^[0-9a-f]{64}$' then
+    raise exception 'INVALID_ARGUMENT: the digest is 64 lowercase hexadecimal digits' using errcode = '22023';
+  end if;
+
+  select d.variant_id into v_head from public.file_details d where d.item_id = p_file;
+  select * into v_same from public.file_variants v
+   where v.item_id = p_file and v.purged_at is null and v.sha256 = p_sha256 and v.size_bytes = p_size_bytes
+   order by (v.id = v_head) desc, v.ordinal desc
+   limit 1
+     for update;
+  if found then
+    if v_same.id is distinct from v_head then
+      insert into public.file_variant_holders (variant_id, user_id) values (v_same.id, v_uid)
+      on conflict on constraint file_variant_holders_pkey do update set disclaimed = false, changed_at = now();
+      perform app.make_head(p_file, v_same);
+      update public.items set version = items.version + 1, updated_at = now(), updated_by = v_uid
+       where id = p_file returning items.version into v_item.version;
+      perform app.log(p_file, v_uid, 'file.head_set', jsonb_build_object('ordinal', v_same.ordinal));
+    end if;
+    perform app.touch(v_uid);
+    return query select v_same.id, v_same.ordinal, true, v_item.version;
+    return;
+  end if;
+
+  insert into public.file_variants (item_id, ordinal, storage_path, mime, size_bytes, sha256,
+                                    original_filename, created_by)
+  values (p_file,
+          (select coalesce(max(v.ordinal), 0) + 1 from public.file_variants v where v.item_id = p_file),
+          p_storage_path, v_mime, p_size_bytes, p_sha256, v_name, v_uid)
+  returning * into v_new;
+  insert into public.file_variant_holders (variant_id, user_id) values (v_new.id, v_uid);
+  insert into public.file_details (item_id) values (p_file) on conflict (item_id) do nothing;
+  perform app.make_head(p_file, v_new);
+  update public.items set version = items.version + 1, updated_at = now(), updated_by = v_uid
+   where id = p_file returning items.version into v_item.version;
+  perform app.log(p_file, v_uid, 'file.replaced', jsonb_build_object('ordinal', v_new.ordinal));
+  perform app.mark_seen(p_file, v_uid);
+  perform app.touch(v_uid);
+  return query select v_new.id, v_new.ordinal, false, v_item.version;
+end
+$_$;
+
+--
+-- Name: request_task_detach(uuid, uuid); Type: FUNCTION; Schema: public; Owner: -
+--
+
+CREATE FUNCTION public.request_task_detach(p_task uuid, p_anchor uuid) RETURNS void
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+declare
+  v_uid uuid := app.require_approved();
+begin
+  perform app.require_detach_level(p_task, p_anchor, v_uid);
+  perform app.require_anchor(p_task, p_anchor);
+  if not exists (select 1 from public.relations
+                  where from_id = p_task and to_id = p_anchor and kind = 'belongs_to') then
+    raise exception 'NOT_FOUND: the task is not placed there' using errcode = 'P0002';
+  end if;
+  insert into public.task_anchor_requests (task_id, anchor_id, kind, requested_by)
+  values (p_task, p_anchor, 'detach', v_uid)
+  on conflict (task_id, anchor_id, kind) do update set requested_by = excluded.requested_by, created_at = now();
+  perform app.touch(v_uid);
+end
+$$;
+
+--
 -- Name: resolve_embedded_items(uuid[]); Type: FUNCTION; Schema: public; Owner: -
 --
 
@@ -3142,6 +4790,62 @@ begin
       from public.file_variants v
      where v.id = any (coalesce(p_variants, '{}'))
        and app.item_level(v.item_id, v_uid) is not null;
+end
+$$;
+
+--
+-- Name: respond_assignment(uuid, boolean); Type: FUNCTION; Schema: public; Owner: -
+--
+
+CREATE FUNCTION public.respond_assignment(p_task uuid, p_accept boolean) RETURNS void
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+declare
+  v_uid uuid := app.require_approved();
+begin
+  if p_accept is null then
+    raise exception 'INVALID_ARGUMENT: accept or decline' using errcode = '22023';
+  end if;
+  perform app.require_level(p_task, v_uid, 'reader');
+  update public.task_assignments
+     set state = case when p_accept then 'accepted' else 'declined' end, answered_at = now()
+   where task_id = p_task and user_id = v_uid and state = 'assigned';
+  if not found then
+    raise exception 'NOT_PENDING: no assignment of this task waits for your answer' using errcode = 'P0002';
+  end if;
+  if p_accept then
+    -- An accepted task is worked on: its status and dates are the assignee's to change.
+    if app.level_rank(app.item_level(p_task, v_uid)) < app.level_rank('editor') then
+      perform app.assignment_grant(p_task, v_uid, 'editor', null);
+    end if;
+  else
+    perform app.assignment_ungrant(p_task, v_uid);
+  end if;
+  perform app.log(p_task, v_uid, case when p_accept then 'task.accepted' else 'task.declined' end);
+  perform app.touch(v_uid);
+end
+$$;
+
+--
+-- Name: restore_event_instance(uuid, integer, timestamp with time zone); Type: FUNCTION; Schema: public; Owner: -
+--
+
+CREATE FUNCTION public.restore_event_instance(p_item uuid, p_expected_version integer, p_original_start timestamp with time zone) RETURNS void
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+declare
+  v_uid uuid := app.require_approved();
+begin
+  perform app.lock_series(p_item, v_uid, p_expected_version, p_original_start);
+  update public.event_exceptions set cancelled = false
+   where item_id = p_item and original_start = p_original_start;
+  delete from public.event_exceptions
+   where item_id = p_item and original_start = p_original_start
+     and starts_at is null and ends_at is null and title is null and location_text is null;
+  perform app.log(p_item, v_uid, 'event.instance_restored', jsonb_build_object('original_start', p_original_start));
+  perform app.touch(v_uid);
 end
 $$;
 
@@ -3401,6 +5105,78 @@ end
 $$;
 
 --
+-- Name: set_event_instance(uuid, integer, timestamp with time zone, timestamp with time zone, timestamp with time zone, text, text, text[]); Type: FUNCTION; Schema: public; Owner: -
+--
+
+CREATE FUNCTION public.set_event_instance(p_item uuid, p_expected_version integer, p_original_start timestamp with time zone, p_starts_at timestamp with time zone, p_ends_at timestamp with time zone, p_title text, p_location_text text, p_clear text[] DEFAULT NULL::text[]) RETURNS void
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+declare
+  v_uid uuid := app.require_approved();
+  v_clear text[] := coalesce(p_clear, '{}');
+  v_old public.event_exceptions;
+  v_new public.event_exceptions;
+begin
+  perform app.lock_series(p_item, v_uid, p_expected_version, p_original_start);
+  if exists (select 1 from unnest(v_clear) c where c not in ('starts_at', 'ends_at', 'title', 'location_text')) then
+    raise exception 'INVALID_ARGUMENT: only starts_at, ends_at, title and location_text can be cleared'
+      using errcode = '22023';
+  end if;
+  select * into v_old from public.event_exceptions
+   where item_id = p_item and original_start = p_original_start;
+  v_new.item_id := p_item;
+  v_new.original_start := p_original_start;
+  v_new.cancelled := coalesce(v_old.cancelled, false);
+  v_new.starts_at := case when 'starts_at' = any (v_clear) then null else coalesce(p_starts_at, v_old.starts_at) end;
+  v_new.ends_at := case when 'ends_at' = any (v_clear) then null else coalesce(p_ends_at, v_old.ends_at) end;
+  v_new.title := case when 'title' = any (v_clear) then null else coalesce(nullif(btrim(p_title), ''), v_old.title) end;
+  v_new.location_text := case when 'location_text' = any (v_clear) then null
+                              else coalesce(nullif(btrim(p_location_text), ''), v_old.location_text) end;
+  perform app.check_event_times(coalesce(v_new.starts_at, p_original_start), v_new.ends_at);
+  perform app.check_location(v_new.location_text);
+  perform app.check_title('event', v_new.title);
+
+  insert into public.event_exceptions as x
+         (item_id, original_start, cancelled, starts_at, ends_at, title, location_text)
+  values (p_item, p_original_start, v_new.cancelled, v_new.starts_at, v_new.ends_at, v_new.title, v_new.location_text)
+  on conflict (item_id, original_start) do update
+    set starts_at = excluded.starts_at, ends_at = excluded.ends_at, title = excluded.title,
+        location_text = excluded.location_text;
+  perform app.log(p_item, v_uid, 'event.instance_changed', jsonb_build_object('original_start', p_original_start));
+  perform app.touch(v_uid);
+end
+$$;
+
+--
+-- Name: set_head(uuid, uuid); Type: FUNCTION; Schema: public; Owner: -
+--
+
+CREATE FUNCTION public.set_head(p_file uuid, p_variant uuid) RETURNS void
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+declare
+  v_uid uuid := app.require_approved();
+  v_row public.file_variants;
+begin
+  perform app.require_level(p_file, v_uid, 'editor');
+  perform 1 from public.items where id = p_file for update;
+  v_row := app.live_variant(p_file, p_variant);
+  if v_row.expires_at is not null then
+    raise exception 'VARIANT_EXPIRING: this version is counting down; keep it first' using errcode = '22023';
+  end if;
+  if exists (select 1 from public.file_details d where d.item_id = p_file and d.variant_id = p_variant) then
+    return;
+  end if;
+  perform app.make_head(p_file, v_row);
+  update public.items set version = version + 1, updated_at = now(), updated_by = v_uid where id = p_file;
+  perform app.log(p_file, v_uid, 'file.head_set', jsonb_build_object('ordinal', v_row.ordinal));
+  perform app.touch(v_uid);
+end
+$$;
+
+--
 -- Name: set_intake_rule(text, text, text, text, uuid); Type: FUNCTION; Schema: public; Owner: -
 --
 
@@ -3498,6 +5274,38 @@ begin
   insert into public.user_prefs (user_id, key, value, updated_at)
   values (v_uid, p_key, coalesce(p_value, 'null'::jsonb), now())
   on conflict (user_id, key) do update set value = excluded.value, updated_at = excluded.updated_at;
+end
+$$;
+
+--
+-- Name: set_project_dates(uuid, date, date); Type: FUNCTION; Schema: public; Owner: -
+--
+
+CREATE FUNCTION public.set_project_dates(p_project uuid, p_start date, p_end date) RETURNS void
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+declare
+  v_uid uuid := app.require_approved();
+begin
+  perform app.require_level(p_project, v_uid, 'editor');
+  if (select i.type from public.items i where i.id = p_project) <> 'project' then
+    raise exception 'INVALID_TYPE: the item is not a project' using errcode = '22023';
+  end if;
+  perform app.require_calendar_date(p_start, 'start');
+  perform app.require_calendar_date(p_end, 'end');
+  if p_end < p_start then
+    raise exception 'INVALID_ARGUMENT: the end date % is before the start date %', p_end, p_start
+      using errcode = '22023';
+  end if;
+  insert into public.project_details (item_id, start_date, end_date)
+  values (p_project, p_start, p_end)
+  on conflict (item_id) do update set start_date = excluded.start_date, end_date = excluded.end_date;
+  -- A change for the "updated" order and the journal, without a new version.
+  update public.items set updated_at = now(), updated_by = v_uid where id = p_project;
+  perform app.log(p_project, v_uid, 'item.updated',
+                  jsonb_build_object('start_date', p_start, 'end_date', p_end));
+  perform app.touch(v_uid);
 end
 $$;
 
@@ -3711,6 +5519,69 @@ end
 $$;
 
 --
+-- Name: split_event_series(uuid, integer, timestamp with time zone, text, text, timestamp with time zone, timestamp with time zone, text, text); Type: FUNCTION; Schema: public; Owner: -
+--
+
+CREATE FUNCTION public.split_event_series(p_item uuid, p_expected_version integer, p_at timestamp with time zone, p_old_rrule text, p_new_rrule text, p_starts_at timestamp with time zone, p_ends_at timestamp with time zone, p_title text, p_location_text text) RETURNS uuid
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+declare
+  v_uid uuid := app.require_approved();
+  v_old public.event_details;
+  v_item public.items;
+  v_new uuid;
+  v_old_rule text := nullif(btrim(p_old_rrule), '');
+  v_new_rule text := nullif(btrim(p_new_rrule), '');
+  v_start timestamptz := coalesce(p_starts_at, p_at);
+begin
+  v_old := app.lock_series(p_item, v_uid, p_expected_version, p_at);
+  if v_old_rule is null or v_new_rule is null then
+    raise exception 'INVALID_ARGUMENT: both parts of a split need a repeat rule' using errcode = '22023';
+  end if;
+  if p_at <= v_old.starts_at then
+    raise exception 'INVALID_ARGUMENT: a series is split after its first occurrence' using errcode = '22023';
+  end if;
+  perform app.check_rrule(v_old_rule);
+  perform app.check_rrule(v_new_rule);
+  perform app.check_event_times(v_start, p_ends_at);
+  perform app.check_location(p_location_text);
+  select * into v_item from public.items where id = p_item;
+
+  v_new := app.new_item(v_uid, 'event', coalesce(nullif(btrim(p_title), ''), v_item.title), v_item.body);
+  update public.event_details
+     set starts_at = v_start, ends_at = p_ends_at,
+         location_text = coalesce(nullif(btrim(p_location_text), ''), v_old.location_text),
+         is_all_day = v_old.is_all_day, timezone = v_old.timezone, rrule = v_new_rule, status = v_old.status
+   where item_id = v_new;
+
+  insert into public.event_exceptions (item_id, original_start, cancelled, starts_at, ends_at, title, location_text)
+  select v_new, x.original_start + (v_start - p_at), x.cancelled, x.starts_at, x.ends_at, x.title, x.location_text
+    from public.event_exceptions x
+   where x.item_id = p_item and x.original_start > p_at;
+  delete from public.event_exceptions where item_id = p_item and original_start >= p_at;
+
+  insert into public.relations (from_id, to_id, kind, created_by)
+  select v_new, r.to_id, r.kind, v_uid from public.relations r where r.from_id = p_item and r.to_id <> v_new
+  on conflict do nothing;
+  insert into public.relations (from_id, to_id, kind, created_by)
+  select r.from_id, v_new, r.kind, v_uid from public.relations r where r.to_id = p_item and r.from_id <> v_new
+  on conflict do nothing;
+  insert into public.item_access (item_id, user_id, level, source, granted_by)
+  select v_new, a.user_id, a.level, a.source, v_uid
+    from public.item_access a
+   where a.item_id = p_item and a.user_id <> v_uid and a.renounced_at is null
+  on conflict do nothing;
+
+  update public.event_details set rrule = v_old_rule where item_id = p_item;
+  update public.items set version = version + 1, updated_at = now(), updated_by = v_uid where id = p_item;
+  perform app.log(p_item, v_uid, 'event.split', jsonb_build_object('at', p_at, 'new_event', v_new));
+  perform app.touch(v_uid);
+  return v_new;
+end
+$$;
+
+--
 -- Name: tag_item(uuid, text, text); Type: FUNCTION; Schema: public; Owner: -
 --
 
@@ -3764,6 +5635,28 @@ end
 $$;
 
 --
+-- Name: unassign_task(uuid, uuid); Type: FUNCTION; Schema: public; Owner: -
+--
+
+CREATE FUNCTION public.unassign_task(p_task uuid, p_user uuid) RETURNS void
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+declare
+  v_uid uuid := app.require_approved();
+begin
+  perform app.require_level(p_task, v_uid, case when p_user = v_uid then 'reader' else 'editor' end);
+  delete from public.task_assignments where task_id = p_task and user_id = p_user;
+  if not found then
+    raise exception 'NOT_FOUND: this user is not assigned to the task' using errcode = 'P0002';
+  end if;
+  perform app.assignment_ungrant(p_task, p_user);
+  perform app.log(p_task, v_uid, 'task.unassigned', jsonb_build_object('user', p_user));
+  perform app.touch(v_uid);
+end
+$$;
+
+--
 -- Name: unembed_item(uuid, uuid); Type: FUNCTION; Schema: public; Owner: -
 --
 
@@ -3798,6 +5691,28 @@ end
 $$;
 
 --
+-- Name: unlink_place(uuid, uuid); Type: FUNCTION; Schema: public; Owner: -
+--
+
+CREATE FUNCTION public.unlink_place(p_item uuid, p_place uuid) RETURNS void
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+declare
+  v_uid uuid := app.require_approved();
+begin
+  perform app.require_level(p_item, v_uid, 'editor');
+  perform app.require_level(p_place, v_uid, 'reader');
+  delete from public.relations
+   where from_id = p_item and to_id = p_place and kind = 'located_at';
+  if found then
+    perform app.log(p_item, v_uid, 'place.unlinked', jsonb_build_object('place', p_place));
+  end if;
+  perform app.touch(v_uid);
+end
+$$;
+
+--
 -- Name: untag_item(uuid, text); Type: FUNCTION; Schema: public; Owner: -
 --
 
@@ -3819,6 +5734,115 @@ begin
     perform app.log(p_item, v_uid, 'tag.removed', jsonb_build_object('tag', v_tag));
   end if;
   perform app.touch(v_uid);
+end
+$$;
+
+--
+-- Name: update_contact(uuid, integer, text, text[], text[], date, text, text, text[]); Type: FUNCTION; Schema: public; Owner: -
+--
+
+CREATE FUNCTION public.update_contact(p_id uuid, p_expected_version integer, p_title text, p_emails text[], p_phones text[], p_birthday date, p_company text, p_position text, p_clear text[] DEFAULT NULL::text[]) RETURNS integer
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+declare
+  v_uid uuid := app.require_approved();
+  v_clear text[] := coalesce(p_clear, '{}');
+  v_version integer;
+begin
+  perform app.require_contact(p_id, v_uid, 'editor');
+  if exists (select 1 from unnest(v_clear) c where c not in ('birthday', 'company', 'position')) then
+    raise exception 'INVALID_ARGUMENT: only birthday, company and position can be cleared' using errcode = '22023';
+  end if;
+  perform app.check_short_text(p_company, 'company');
+  perform app.check_short_text(p_position, 'position');
+  select i.version into v_version from public.items i where i.id = p_id for update;
+  if p_expected_version is not null and p_expected_version <> v_version then
+    raise exception 'STALE_VERSION: expected version %, the item is at version %', p_expected_version, v_version
+      using errcode = 'P0001';
+  end if;
+
+  perform app.ensure_type_rows(p_id);
+  update public.contact_details d
+     set emails = case when p_emails is null then d.emails else app.clean_list(p_emails, 'e-mails') end,
+         phones = case when p_phones is null then d.phones else app.clean_list(p_phones, 'phones') end,
+         birthday = case when 'birthday' = any (v_clear) then null else coalesce(p_birthday, d.birthday) end,
+         company = case when 'company' = any (v_clear) then null else coalesce(p_company, d.company) end,
+         position = case when 'position' = any (v_clear) then null else coalesce(p_position, d.position) end
+   where d.item_id = p_id;
+  update public.items i
+     set title = case when p_title is null then i.title else app.title_or_untitled(p_title, v_uid) end,
+         version = i.version + 1, updated_at = now(), updated_by = v_uid
+   where i.id = p_id
+   returning i.version into v_version;
+
+  perform app.log(p_id, v_uid, 'item.updated');
+  perform app.mark_seen(p_id, v_uid);
+  perform app.touch(v_uid);
+  return v_version;
+end
+$$;
+
+--
+-- Name: update_event(uuid, integer, text, timestamp with time zone, timestamp with time zone, boolean, text, text, text, text, text[]); Type: FUNCTION; Schema: public; Owner: -
+--
+
+CREATE FUNCTION public.update_event(p_id uuid, p_expected_version integer, p_title text, p_starts_at timestamp with time zone, p_ends_at timestamp with time zone, p_is_all_day boolean, p_timezone text, p_location_text text, p_rrule text, p_status text, p_clear text[] DEFAULT NULL::text[]) RETURNS integer
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+declare
+  v_uid uuid := app.require_approved();
+  v_old public.event_details;
+  v_new public.event_details;
+  v_clear text[] := coalesce(p_clear, '{}');
+  v_version integer;
+begin
+  v_old := app.lock_event(p_id, v_uid, 'editor');
+  if exists (select 1 from unnest(v_clear) c where c not in ('ends_at', 'location_text', 'rrule')) then
+    raise exception 'INVALID_ARGUMENT: only ends_at, location_text and rrule can be cleared' using errcode = '22023';
+  end if;
+  perform app.require_version(p_id, p_expected_version);
+
+  v_new := v_old;
+  v_new.starts_at := coalesce(p_starts_at, v_old.starts_at);
+  v_new.ends_at := case when 'ends_at' = any (v_clear) then null else coalesce(p_ends_at, v_old.ends_at) end;
+  v_new.is_all_day := coalesce(p_is_all_day, v_old.is_all_day);
+  v_new.timezone := coalesce(p_timezone, v_old.timezone);
+  v_new.location_text := case when 'location_text' = any (v_clear) then null
+                              when p_location_text is null then v_old.location_text
+                              else nullif(btrim(p_location_text), '') end;
+  v_new.rrule := case when 'rrule' = any (v_clear) then null
+                      when p_rrule is null then v_old.rrule
+                      else nullif(btrim(p_rrule), '') end;
+  v_new.status := coalesce(p_status, v_old.status);
+
+  perform app.check_event_times(v_new.starts_at, v_new.ends_at);
+  perform app.check_timezone(p_timezone);
+  perform app.check_rrule(v_new.rrule);
+  perform app.check_location(v_new.location_text);
+  if char_length(v_new.status) > 40 then
+    raise exception 'INVALID_ARGUMENT: the status is at most 40 characters' using errcode = '22001';
+  end if;
+
+  update public.event_details
+     set starts_at = v_new.starts_at, ends_at = v_new.ends_at, is_all_day = v_new.is_all_day,
+         timezone = v_new.timezone, location_text = v_new.location_text, rrule = v_new.rrule,
+         status = v_new.status
+   where item_id = p_id;
+  -- A single event keeps no exceptions of a rule it no longer has.
+  if v_new.rrule is null then
+    delete from public.event_exceptions where item_id = p_id;
+  end if;
+  update public.items
+     set title = case when p_title is null then title else app.title_or_untitled(p_title, v_uid) end,
+         version = version + 1, updated_at = now(), updated_by = v_uid
+   where id = p_id
+   returning version into v_version;
+  perform app.log(p_id, v_uid, 'item.updated');
+  perform app.mark_seen(p_id, v_uid);
+  perform app.touch(v_uid);
+  return v_version;
 end
 $$;
 
@@ -3866,6 +5890,165 @@ begin
   perform app.mark_seen(p_id, v_uid);
   perform app.touch(v_uid);
   return v_item.version;
+end
+$$;
+
+--
+-- Name: update_place(uuid, integer, text, double precision, double precision, text, text, text, text, text, text); Type: FUNCTION; Schema: public; Owner: -
+--
+
+CREATE FUNCTION public.update_place(p_id uuid, p_expected_version integer, p_title text, p_lat double precision, p_lng double precision, p_address text, p_country_code text, p_city text, p_region text, p_postal text, p_category text) RETURNS integer
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path TO ''
+    AS $_$
+declare
+  v_uid uuid := app.require_approved();
+  v_item public.items;
+  v_code text := upper(btrim(p_country_code));
+begin
+  perform app.require_level(p_id, v_uid, 'editor');
+  select * into v_item from public.items where id = p_id for update;
+  if v_item.type <> 'place' then
+    raise exception 'INVALID_ARGUMENT: this item is not a place' using errcode = '22023';
+  end if;
+  if p_expected_version is not null and p_expected_version <> v_item.version then
+    raise exception 'STALE_VERSION: expected version %, the item is at version %',
+      p_expected_version, v_item.version using errcode = 'P0001';
+  end if;
+  if (p_lat is null) <> (p_lng is null) then
+    raise exception 'INVALID_ARGUMENT: latitude and longitude are set together' using errcode = '22023';
+  end if;
+  if p_lat is not null and not (p_lat between -90 and 90) then
+    raise exception 'INVALID_ARGUMENT: latitude must be between -90 and 90' using errcode = '22023';
+  end if;
+  if p_lng is not null and not (p_lng between -180 and 180) then
+    raise exception 'INVALID_ARGUMENT: longitude must be between -180 and 180' using errcode = '22023';
+  end if;
+  if v_code <> '' and v_code !~ '^[A-Z]{2}$' then
+    raise exception 'INVALID_ARGUMENT: a country code is two letters' using errcode = '22023';
+  end if;
+
+  insert into public.place_details (item_id) values (p_id) on conflict do nothing;
+  update public.place_details d
+     set lat = coalesce(p_lat, d.lat),
+         lng = coalesce(p_lng, d.lng),
+         address = case when p_address is null then d.address else nullif(btrim(p_address), '') end,
+         city = case when p_city is null then d.city else nullif(btrim(p_city), '') end,
+         region = case when p_region is null then d.region else nullif(btrim(p_region), '') end,
+         postal = case when p_postal is null then d.postal else nullif(btrim(p_postal), '') end,
+         country_code = case when v_code is null then d.country_code else nullif(v_code, '') end,
+         category = case when p_category is null then d.category else nullif(btrim(p_category), '') end
+   where d.item_id = p_id;
+
+  update public.items
+     set title = case when p_title is null then title else app.title_or_untitled(p_title, v_uid) end,
+         version = version + 1, updated_at = now(), updated_by = v_uid
+   where id = p_id
+   returning version into v_item.version;
+
+  perform app.log(p_id, v_uid, 'item.updated');
+  perform app.mark_seen(p_id, v_uid);
+  perform app.touch(v_uid);
+  return v_item.version;
+end
+$_$;
+
+--
+-- Name: update_task_details(uuid, integer, text, integer, timestamp with time zone, timestamp with time zone, text[]); Type: FUNCTION; Schema: public; Owner: -
+--
+
+CREATE FUNCTION public.update_task_details(p_id uuid, p_expected_version integer, p_status text DEFAULT NULL::text, p_priority integer DEFAULT NULL::integer, p_start_at timestamp with time zone DEFAULT NULL::timestamp with time zone, p_due_at timestamp with time zone DEFAULT NULL::timestamp with time zone, p_clear text[] DEFAULT NULL::text[]) RETURNS integer
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+declare
+  v_uid uuid := app.require_approved();
+  v_item public.items;
+  v_old public.task_details;
+  v_new public.task_details;
+begin
+  perform app.require_level(p_id, v_uid, 'editor');
+  select * into v_item from public.items where id = p_id for update;
+  if v_item.type <> 'task' then
+    raise exception 'INVALID_ARGUMENT: this item is not a task' using errcode = '22023';
+  end if;
+  if p_clear is not null and exists (
+      select 1 from unnest(p_clear) c where c is null or c not in ('priority', 'start_at', 'due_at')) then
+    raise exception 'INVALID_ARGUMENT: only priority, start_at and due_at can be cleared' using errcode = '22023';
+  end if;
+  if p_expected_version is not null and p_expected_version <> v_item.version then
+    raise exception 'STALE_VERSION: expected version %, the item is at version %',
+      p_expected_version, v_item.version using errcode = 'P0001';
+  end if;
+  insert into public.task_details (item_id) values (p_id) on conflict do nothing;
+  select * into v_old from public.task_details where item_id = p_id for update;
+
+  v_new := v_old;
+  v_new.status := coalesce(p_status, v_old.status);
+  v_new.priority := case when 'priority' = any (coalesce(p_clear, '{}')) then null
+                         else coalesce(p_priority, v_old.priority) end;
+  v_new.start_at := case when 'start_at' = any (coalesce(p_clear, '{}')) then null
+                         else coalesce(p_start_at, v_old.start_at) end;
+  v_new.due_at := case when 'due_at' = any (coalesce(p_clear, '{}')) then null
+                       else coalesce(p_due_at, v_old.due_at) end;
+  perform app.check_task_fields(v_new.status, v_new.priority, v_new.start_at, v_new.due_at);
+  v_new.completed_at := case
+    when not app.is_closed_status(v_new.status) then null
+    when app.is_closed_status(v_old.status) then coalesce(v_old.completed_at, now())
+    else now() end;
+
+  update public.task_details
+     set status = v_new.status, priority = v_new.priority, start_at = v_new.start_at,
+         due_at = v_new.due_at, completed_at = v_new.completed_at
+   where item_id = p_id;
+  update public.items
+     set version = version + 1, updated_at = now(), updated_by = v_uid
+   where id = p_id
+   returning version into v_item.version;
+
+  perform app.log(p_id, v_uid, 'task.updated',
+                  case when v_new.status is distinct from v_old.status
+                       then jsonb_build_object('status', v_new.status) end);
+  perform app.mark_seen(p_id, v_uid);
+  perform app.touch(v_uid);
+  return v_item.version;
+end
+$$;
+
+--
+-- Name: user_footprint(uuid); Type: FUNCTION; Schema: public; Owner: -
+--
+
+CREATE FUNCTION public.user_footprint(p_user uuid) RETURNS TABLE(kind text, item_id uuid, title text, item_type text, level text, state text)
+    LANGUAGE plpgsql STABLE SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+#variable_conflict use_column
+declare
+  v_uid uuid := app.require_approved();
+begin
+  if p_user is null or not exists (select 1 from public.profiles p
+                                    where p.id = p_user and (p.approved or p.id = v_uid)) then
+    raise exception 'NOT_FOUND: no such user' using errcode = 'P0002';
+  end if;
+  return query
+  select 'chat', i.id, i.title, i.type, a.level, 'granted'
+    from public.item_access a
+    join public.items i on i.id = a.item_id and i.type = 'chat' and i.trashed_at is null
+   where a.user_id = v_uid and a.renounced_at is null and p_user <> v_uid
+     and exists (select 1 from public.item_access b
+                  where b.item_id = a.item_id and b.user_id = p_user and b.renounced_at is null)
+  union all
+  select 'card', i.id, i.title, i.type, a.level, 'granted'
+    from public.contact_details d
+    join public.items i on i.id = d.item_id and i.trashed_at is null
+    join public.item_access a on a.item_id = i.id and a.user_id = v_uid and a.renounced_at is null
+   where d.linked_user_id = p_user
+  union all
+  select 'shared', s.item_id, s.title, s.item_type, s.level, s.state
+    from public.items_shared_with(p_user) s
+   where p_user <> v_uid and s.item_type <> 'chat'
+  order by 1, 3, 2;
 end
 $$;
 
@@ -3954,21 +6137,6 @@ CREATE TABLE public.contact_details (
 );
 
 --
--- Name: event_details; Type: TABLE; Schema: public; Owner: -
---
-
-CREATE TABLE public.event_details (
-    item_id uuid NOT NULL,
-    starts_at timestamp with time zone,
-    ends_at timestamp with time zone,
-    location_text text,
-    is_all_day boolean DEFAULT false NOT NULL,
-    timezone text,
-    rrule text,
-    status text
-);
-
---
 -- Name: event_exceptions; Type: TABLE; Schema: public; Owner: -
 --
 
@@ -4029,27 +6197,6 @@ CREATE TABLE public.file_variant_holders (
     user_id uuid NOT NULL,
     disclaimed boolean DEFAULT false NOT NULL,
     changed_at timestamp with time zone DEFAULT now() NOT NULL
-);
-
---
--- Name: file_variants; Type: TABLE; Schema: public; Owner: -
---
-
-CREATE TABLE public.file_variants (
-    id uuid DEFAULT gen_random_uuid() NOT NULL,
-    item_id uuid NOT NULL,
-    ordinal integer NOT NULL,
-    storage_path text NOT NULL,
-    mime text NOT NULL,
-    size_bytes bigint NOT NULL,
-    sha256 text,
-    original_filename text,
-    created_by uuid,
-    created_at timestamp with time zone DEFAULT now() NOT NULL,
-    expires_at timestamp with time zone,
-    purged_at timestamp with time zone,
-    CONSTRAINT file_variants_sha256_check CHECK ((sha256 ~ '^[0-9a-f]{64}$'::text)),
-    CONSTRAINT file_variants_size_bytes_check CHECK ((size_bytes >= 0))
 );
 
 --
@@ -4208,7 +6355,8 @@ CREATE TABLE public.relations (
 CREATE TABLE public.space_details (
     item_id uuid NOT NULL,
     kind text DEFAULT 'family'::text NOT NULL,
-    icon text
+    icon text,
+    CONSTRAINT space_details_kind_check CHECK ((kind = ANY (ARRAY['family'::text, 'organization'::text, 'community'::text])))
 );
 
 --
@@ -4618,6 +6766,12 @@ CREATE INDEX file_details_storage_path ON public.file_details USING btree (stora
 --
 
 CREATE INDEX file_downloads_user_at ON public.file_downloads USING btree (user_id, at);
+
+--
+-- Name: file_variants_expiring; Type: INDEX; Schema: public; Owner: -
+--
+
+CREATE INDEX file_variants_expiring ON public.file_variants USING btree (expires_at) WHERE ((expires_at IS NOT NULL) AND (purged_at IS NULL));
 
 --
 -- Name: file_variants_sha; Type: INDEX; Schema: public; Owner: -
@@ -5293,6 +7447,12 @@ CREATE POLICY event_details_read ON public.event_details FOR SELECT TO authentic
 ALTER TABLE public.event_exceptions ENABLE ROW LEVEL SECURITY;
 
 --
+-- Name: event_exceptions event_exceptions_read; Type: POLICY; Schema: public; Owner: -
+--
+
+CREATE POLICY event_exceptions_read ON public.event_exceptions FOR SELECT TO authenticated USING ((app.my_level(item_id) IS NOT NULL));
+
+--
 -- Name: file_details; Type: ROW SECURITY; Schema: public; Owner: -
 --
 
@@ -5531,10 +7691,28 @@ REVOKE ALL ON FUNCTION app.accept_bundle(p_user uuid, p_bundle uuid, p_item uuid
 REVOKE ALL ON FUNCTION app.apply_intake(p_user uuid, p_issuer uuid, p_bundle uuid) FROM PUBLIC;
 
 --
+-- Name: FUNCTION assignment_grant(p_task uuid, p_user uuid, p_level text, p_by uuid); Type: ACL; Schema: app; Owner: -
+--
+
+REVOKE ALL ON FUNCTION app.assignment_grant(p_task uuid, p_user uuid, p_level text, p_by uuid) FROM PUBLIC;
+
+--
+-- Name: FUNCTION assignment_ungrant(p_task uuid, p_user uuid); Type: ACL; Schema: app; Owner: -
+--
+
+REVOKE ALL ON FUNCTION app.assignment_ungrant(p_task uuid, p_user uuid) FROM PUBLIC;
+
+--
 -- Name: FUNCTION backfill_type_rows(); Type: ACL; Schema: app; Owner: -
 --
 
 REVOKE ALL ON FUNCTION app.backfill_type_rows() FROM PUBLIC;
+
+--
+-- Name: FUNCTION can_be_located(p_type text); Type: ACL; Schema: app; Owner: -
+--
+
+REVOKE ALL ON FUNCTION app.can_be_located(p_type text) FROM PUBLIC;
 
 --
 -- Name: FUNCTION can_see(p_item uuid, p_user uuid); Type: ACL; Schema: app; Owner: -
@@ -5543,10 +7721,28 @@ REVOKE ALL ON FUNCTION app.backfill_type_rows() FROM PUBLIC;
 REVOKE ALL ON FUNCTION app.can_see(p_item uuid, p_user uuid) FROM PUBLIC;
 
 --
+-- Name: FUNCTION chat_summary(p_chat uuid, p_user uuid); Type: ACL; Schema: app; Owner: -
+--
+
+REVOKE ALL ON FUNCTION app.chat_summary(p_chat uuid, p_user uuid) FROM PUBLIC;
+
+--
+-- Name: FUNCTION chat_unread(p_chat uuid, p_user uuid); Type: ACL; Schema: app; Owner: -
+--
+
+REVOKE ALL ON FUNCTION app.chat_unread(p_chat uuid, p_user uuid) FROM PUBLIC;
+
+--
 -- Name: FUNCTION check_body(p_body text); Type: ACL; Schema: app; Owner: -
 --
 
 REVOKE ALL ON FUNCTION app.check_body(p_body text) FROM PUBLIC;
+
+--
+-- Name: FUNCTION check_event_times(p_starts_at timestamp with time zone, p_ends_at timestamp with time zone); Type: ACL; Schema: app; Owner: -
+--
+
+REVOKE ALL ON FUNCTION app.check_event_times(p_starts_at timestamp with time zone, p_ends_at timestamp with time zone) FROM PUBLIC;
 
 --
 -- Name: FUNCTION check_level(p_level text); Type: ACL; Schema: app; Owner: -
@@ -5559,6 +7755,36 @@ REVOKE ALL ON FUNCTION app.check_level(p_level text) FROM PUBLIC;
 --
 
 REVOKE ALL ON FUNCTION app.check_list_rows(p_rows jsonb) FROM PUBLIC;
+
+--
+-- Name: FUNCTION check_location(p_text text); Type: ACL; Schema: app; Owner: -
+--
+
+REVOKE ALL ON FUNCTION app.check_location(p_text text) FROM PUBLIC;
+
+--
+-- Name: FUNCTION check_rrule(p_rule text); Type: ACL; Schema: app; Owner: -
+--
+
+REVOKE ALL ON FUNCTION app.check_rrule(p_rule text) FROM PUBLIC;
+
+--
+-- Name: FUNCTION check_short_text(p_text text, p_what text); Type: ACL; Schema: app; Owner: -
+--
+
+REVOKE ALL ON FUNCTION app.check_short_text(p_text text, p_what text) FROM PUBLIC;
+
+--
+-- Name: FUNCTION check_task_fields(p_status text, p_priority integer, p_start_at timestamp with time zone, p_due_at timestamp with time zone); Type: ACL; Schema: app; Owner: -
+--
+
+REVOKE ALL ON FUNCTION app.check_task_fields(p_status text, p_priority integer, p_start_at timestamp with time zone, p_due_at timestamp with time zone) FROM PUBLIC;
+
+--
+-- Name: FUNCTION check_timezone(p_zone text); Type: ACL; Schema: app; Owner: -
+--
+
+REVOKE ALL ON FUNCTION app.check_timezone(p_zone text) FROM PUBLIC;
 
 --
 -- Name: FUNCTION check_title(p_type text, p_title text); Type: ACL; Schema: app; Owner: -
@@ -5577,6 +7803,18 @@ REVOKE ALL ON FUNCTION app.clean_display_name(p_name text) FROM PUBLIC;
 --
 
 REVOKE ALL ON FUNCTION app.clean_email(p_email text) FROM PUBLIC;
+
+--
+-- Name: FUNCTION clean_list(p_list text[], p_what text); Type: ACL; Schema: app; Owner: -
+--
+
+REVOKE ALL ON FUNCTION app.clean_list(p_list text[], p_what text) FROM PUBLIC;
+
+--
+-- Name: FUNCTION connected(p_a uuid, p_b uuid); Type: ACL; Schema: app; Owner: -
+--
+
+REVOKE ALL ON FUNCTION app.connected(p_a uuid, p_b uuid) FROM PUBLIC;
 
 --
 -- Name: FUNCTION decline_bundle(p_user uuid, p_bundle uuid, p_item uuid, p_owner_level boolean); Type: ACL; Schema: app; Owner: -
@@ -5613,6 +7851,12 @@ REVOKE ALL ON FUNCTION app.enforce_title_limit() FROM PUBLIC;
 --
 
 REVOKE ALL ON FUNCTION app.ensure_type_rows(p_item uuid) FROM PUBLIC;
+
+--
+-- Name: FUNCTION expire_file_variants(p_batch integer); Type: ACL; Schema: app; Owner: -
+--
+
+REVOKE ALL ON FUNCTION app.expire_file_variants(p_batch integer) FROM PUBLIC;
 
 --
 -- Name: FUNCTION expire_trash(p_batch integer); Type: ACL; Schema: app; Owner: -
@@ -5677,6 +7921,12 @@ REVOKE ALL ON FUNCTION app.intake_rule(p_user uuid, p_issuer uuid) FROM PUBLIC;
 REVOKE ALL ON FUNCTION app.is_approved(p_user uuid) FROM PUBLIC;
 
 --
+-- Name: FUNCTION is_closed_status(p_status text); Type: ACL; Schema: app; Owner: -
+--
+
+REVOKE ALL ON FUNCTION app.is_closed_status(p_status text) FROM PUBLIC;
+
+--
 -- Name: FUNCTION is_container_type(p_type text); Type: ACL; Schema: app; Owner: -
 --
 
@@ -5728,6 +7978,40 @@ GRANT ALL ON FUNCTION app.level_rank(p_level text) TO service_role;
 REVOKE ALL ON FUNCTION app.list_limits(OUT max_entries integer, OUT max_text integer, OUT max_id integer) FROM PUBLIC;
 
 --
+-- Name: TABLE file_variants; Type: ACL; Schema: public; Owner: -
+--
+
+GRANT SELECT ON TABLE public.file_variants TO anon;
+GRANT SELECT ON TABLE public.file_variants TO authenticated;
+GRANT ALL ON TABLE public.file_variants TO service_role;
+
+--
+-- Name: FUNCTION live_variant(p_file uuid, p_variant uuid); Type: ACL; Schema: app; Owner: -
+--
+
+REVOKE ALL ON FUNCTION app.live_variant(p_file uuid, p_variant uuid) FROM PUBLIC;
+
+--
+-- Name: TABLE event_details; Type: ACL; Schema: public; Owner: -
+--
+
+GRANT SELECT ON TABLE public.event_details TO anon;
+GRANT SELECT ON TABLE public.event_details TO authenticated;
+GRANT ALL ON TABLE public.event_details TO service_role;
+
+--
+-- Name: FUNCTION lock_event(p_item uuid, p_user uuid, p_min text); Type: ACL; Schema: app; Owner: -
+--
+
+REVOKE ALL ON FUNCTION app.lock_event(p_item uuid, p_user uuid, p_min text) FROM PUBLIC;
+
+--
+-- Name: FUNCTION lock_series(p_item uuid, p_user uuid, p_expected integer, p_original timestamp with time zone); Type: ACL; Schema: app; Owner: -
+--
+
+REVOKE ALL ON FUNCTION app.lock_series(p_item uuid, p_user uuid, p_expected integer, p_original timestamp with time zone) FROM PUBLIC;
+
+--
 -- Name: TABLE item_access; Type: ACL; Schema: public; Owner: -
 --
 
@@ -5748,10 +8032,22 @@ REVOKE ALL ON FUNCTION app.lock_trash_row(p_scope uuid, p_user uuid, p_allow_exp
 REVOKE ALL ON FUNCTION app.log(p_item uuid, p_actor uuid, p_opcode text, p_details jsonb) FROM PUBLIC;
 
 --
+-- Name: FUNCTION make_head(p_file uuid, p_variant public.file_variants); Type: ACL; Schema: app; Owner: -
+--
+
+REVOKE ALL ON FUNCTION app.make_head(p_file uuid, p_variant public.file_variants) FROM PUBLIC;
+
+--
 -- Name: FUNCTION mark_seen(p_item uuid, p_user uuid); Type: ACL; Schema: app; Owner: -
 --
 
 REVOKE ALL ON FUNCTION app.mark_seen(p_item uuid, p_user uuid) FROM PUBLIC;
+
+--
+-- Name: FUNCTION message_max_chars(); Type: ACL; Schema: app; Owner: -
+--
+
+REVOKE ALL ON FUNCTION app.message_max_chars() FROM PUBLIC;
 
 --
 -- Name: FUNCTION my_level(p_item uuid); Type: ACL; Schema: app; Owner: -
@@ -5795,6 +8091,12 @@ REVOKE ALL ON FUNCTION app.new_item(p_user uuid, p_type text, p_title text, p_bo
 REVOKE ALL ON FUNCTION app.offer_stands(p_offer public.access_offers) FROM PUBLIC;
 
 --
+-- Name: FUNCTION orphan_grace(); Type: ACL; Schema: app; Owner: -
+--
+
+REVOKE ALL ON FUNCTION app.orphan_grace() FROM PUBLIC;
+
+--
 -- Name: FUNCTION purge_item(p_item uuid); Type: ACL; Schema: app; Owner: -
 --
 
@@ -5819,10 +8121,34 @@ REVOKE ALL ON FUNCTION app.repair_list_rows(p_rows jsonb) FROM PUBLIC;
 REVOKE ALL ON FUNCTION app.require_admin() FROM PUBLIC;
 
 --
+-- Name: FUNCTION require_anchor(p_task uuid, p_anchor uuid); Type: ACL; Schema: app; Owner: -
+--
+
+REVOKE ALL ON FUNCTION app.require_anchor(p_task uuid, p_anchor uuid) FROM PUBLIC;
+
+--
 -- Name: FUNCTION require_approved(); Type: ACL; Schema: app; Owner: -
 --
 
 REVOKE ALL ON FUNCTION app.require_approved() FROM PUBLIC;
+
+--
+-- Name: FUNCTION require_calendar_date(p_date date, p_what text); Type: ACL; Schema: app; Owner: -
+--
+
+REVOKE ALL ON FUNCTION app.require_calendar_date(p_date date, p_what text) FROM PUBLIC;
+
+--
+-- Name: FUNCTION require_contact(p_item uuid, p_user uuid, p_min text); Type: ACL; Schema: app; Owner: -
+--
+
+REVOKE ALL ON FUNCTION app.require_contact(p_item uuid, p_user uuid, p_min text) FROM PUBLIC;
+
+--
+-- Name: FUNCTION require_detach_level(p_task uuid, p_anchor uuid, p_user uuid); Type: ACL; Schema: app; Owner: -
+--
+
+REVOKE ALL ON FUNCTION app.require_detach_level(p_task uuid, p_anchor uuid, p_user uuid) FROM PUBLIC;
 
 --
 -- Name: FUNCTION require_free_tag_name(p_owner uuid, p_name text, p_except uuid); Type: ACL; Schema: app; Owner: -
@@ -5843,16 +8169,46 @@ REVOKE ALL ON FUNCTION app.require_level(p_item uuid, p_user uuid, p_min text) F
 REVOKE ALL ON FUNCTION app.require_link_levels(p_a uuid, p_b uuid, p_user uuid) FROM PUBLIC;
 
 --
+-- Name: FUNCTION require_place_link(p_item uuid, p_place uuid, p_user uuid); Type: ACL; Schema: app; Owner: -
+--
+
+REVOKE ALL ON FUNCTION app.require_place_link(p_item uuid, p_place uuid, p_user uuid) FROM PUBLIC;
+
+--
 -- Name: FUNCTION require_tag_name(p_name text); Type: ACL; Schema: app; Owner: -
 --
 
 REVOKE ALL ON FUNCTION app.require_tag_name(p_name text) FROM PUBLIC;
 
 --
+-- Name: FUNCTION require_task(p_task uuid); Type: ACL; Schema: app; Owner: -
+--
+
+REVOKE ALL ON FUNCTION app.require_task(p_task uuid) FROM PUBLIC;
+
+--
+-- Name: FUNCTION require_thread(p_anchor uuid, p_user uuid, p_write boolean); Type: ACL; Schema: app; Owner: -
+--
+
+REVOKE ALL ON FUNCTION app.require_thread(p_anchor uuid, p_user uuid, p_write boolean) FROM PUBLIC;
+
+--
+-- Name: FUNCTION require_types(p_a uuid, p_type_a text, p_b uuid, p_type_b text); Type: ACL; Schema: app; Owner: -
+--
+
+REVOKE ALL ON FUNCTION app.require_types(p_a uuid, p_type_a text, p_b uuid, p_type_b text) FROM PUBLIC;
+
+--
 -- Name: FUNCTION require_user(); Type: ACL; Schema: app; Owner: -
 --
 
 REVOKE ALL ON FUNCTION app.require_user() FROM PUBLIC;
+
+--
+-- Name: FUNCTION require_version(p_item uuid, p_expected integer); Type: ACL; Schema: app; Owner: -
+--
+
+REVOKE ALL ON FUNCTION app.require_version(p_item uuid, p_expected integer) FROM PUBLIC;
 
 --
 -- Name: FUNCTION search_body(p_item uuid, p_type text, p_body text); Type: ACL; Schema: app; Owner: -
@@ -5895,6 +8251,12 @@ REVOKE ALL ON FUNCTION app.search_vector(p_text text) FROM PUBLIC;
 --
 
 REVOKE ALL ON FUNCTION app.section_of(p_type text) FROM PUBLIC;
+
+--
+-- Name: FUNCTION settle_variant(p_variant uuid); Type: ACL; Schema: app; Owner: -
+--
+
+REVOKE ALL ON FUNCTION app.settle_variant(p_variant uuid) FROM PUBLIC;
 
 --
 -- Name: FUNCTION shareable(p_type text); Type: ACL; Schema: app; Owner: -
@@ -5987,6 +8349,12 @@ REVOKE ALL ON FUNCTION app.untitled_text(p_user uuid) FROM PUBLIC;
 REVOKE ALL ON FUNCTION app.usage_of(p_user uuid) FROM PUBLIC;
 
 --
+-- Name: FUNCTION variant_keep(); Type: ACL; Schema: app; Owner: -
+--
+
+REVOKE ALL ON FUNCTION app.variant_keep() FROM PUBLIC;
+
+--
 -- Name: FUNCTION accept_offer(p_scope uuid, p_level text); Type: ACL; Schema: public; Owner: -
 --
 
@@ -6011,6 +8379,14 @@ GRANT ALL ON FUNCTION public.activity_feed(p_limit integer) TO authenticated;
 GRANT ALL ON FUNCTION public.activity_feed(p_limit integer) TO service_role;
 
 --
+-- Name: FUNCTION add_attendee(p_event uuid, p_contact uuid); Type: ACL; Schema: public; Owner: -
+--
+
+REVOKE ALL ON FUNCTION public.add_attendee(p_event uuid, p_contact uuid) FROM PUBLIC;
+GRANT ALL ON FUNCTION public.add_attendee(p_event uuid, p_contact uuid) TO authenticated;
+GRANT ALL ON FUNCTION public.add_attendee(p_event uuid, p_contact uuid) TO service_role;
+
+--
 -- Name: FUNCTION add_belongs_to(p_item uuid, p_container uuid); Type: ACL; Schema: public; Owner: -
 --
 
@@ -6027,6 +8403,14 @@ GRANT ALL ON FUNCTION public.add_inbound_address(p_email text) TO authenticated;
 GRANT ALL ON FUNCTION public.add_inbound_address(p_email text) TO service_role;
 
 --
+-- Name: FUNCTION add_message_ref(p_message uuid, p_item uuid); Type: ACL; Schema: public; Owner: -
+--
+
+REVOKE ALL ON FUNCTION public.add_message_ref(p_message uuid, p_item uuid) FROM PUBLIC;
+GRANT ALL ON FUNCTION public.add_message_ref(p_message uuid, p_item uuid) TO authenticated;
+GRANT ALL ON FUNCTION public.add_message_ref(p_message uuid, p_item uuid) TO service_role;
+
+--
 -- Name: FUNCTION admin_usage_stats(); Type: ACL; Schema: public; Owner: -
 --
 
@@ -6035,12 +8419,60 @@ GRANT ALL ON FUNCTION public.admin_usage_stats() TO authenticated;
 GRANT ALL ON FUNCTION public.admin_usage_stats() TO service_role;
 
 --
+-- Name: FUNCTION assign_user_to_task(p_task uuid, p_user uuid); Type: ACL; Schema: public; Owner: -
+--
+
+REVOKE ALL ON FUNCTION public.assign_user_to_task(p_task uuid, p_user uuid) FROM PUBLIC;
+GRANT ALL ON FUNCTION public.assign_user_to_task(p_task uuid, p_user uuid) TO authenticated;
+GRANT ALL ON FUNCTION public.assign_user_to_task(p_task uuid, p_user uuid) TO service_role;
+
+--
+-- Name: FUNCTION assignees_of_tasks(p_task_ids uuid[]); Type: ACL; Schema: public; Owner: -
+--
+
+REVOKE ALL ON FUNCTION public.assignees_of_tasks(p_task_ids uuid[]) FROM PUBLIC;
+GRANT ALL ON FUNCTION public.assignees_of_tasks(p_task_ids uuid[]) TO authenticated;
+GRANT ALL ON FUNCTION public.assignees_of_tasks(p_task_ids uuid[]) TO service_role;
+
+--
+-- Name: FUNCTION attach_file(p_file uuid, p_item uuid); Type: ACL; Schema: public; Owner: -
+--
+
+REVOKE ALL ON FUNCTION public.attach_file(p_file uuid, p_item uuid) FROM PUBLIC;
+GRANT ALL ON FUNCTION public.attach_file(p_file uuid, p_item uuid) TO authenticated;
+GRANT ALL ON FUNCTION public.attach_file(p_file uuid, p_item uuid) TO service_role;
+
+--
+-- Name: FUNCTION attach_note(p_note uuid, p_item uuid); Type: ACL; Schema: public; Owner: -
+--
+
+REVOKE ALL ON FUNCTION public.attach_note(p_note uuid, p_item uuid) FROM PUBLIC;
+GRANT ALL ON FUNCTION public.attach_note(p_note uuid, p_item uuid) TO authenticated;
+GRANT ALL ON FUNCTION public.attach_note(p_note uuid, p_item uuid) TO service_role;
+
+--
+-- Name: FUNCTION cancel_event_instance(p_item uuid, p_expected_version integer, p_original_start timestamp with time zone); Type: ACL; Schema: public; Owner: -
+--
+
+REVOKE ALL ON FUNCTION public.cancel_event_instance(p_item uuid, p_expected_version integer, p_original_start timestamp with time zone) FROM PUBLIC;
+GRANT ALL ON FUNCTION public.cancel_event_instance(p_item uuid, p_expected_version integer, p_original_start timestamp with time zone) TO authenticated;
+GRANT ALL ON FUNCTION public.cancel_event_instance(p_item uuid, p_expected_version integer, p_original_start timestamp with time zone) TO service_role;
+
+--
 -- Name: FUNCTION changed_items(); Type: ACL; Schema: public; Owner: -
 --
 
 REVOKE ALL ON FUNCTION public.changed_items() FROM PUBLIC;
 GRANT ALL ON FUNCTION public.changed_items() TO authenticated;
 GRANT ALL ON FUNCTION public.changed_items() TO service_role;
+
+--
+-- Name: FUNCTION claim_variant(p_file uuid, p_variant uuid); Type: ACL; Schema: public; Owner: -
+--
+
+REVOKE ALL ON FUNCTION public.claim_variant(p_file uuid, p_variant uuid) FROM PUBLIC;
+GRANT ALL ON FUNCTION public.claim_variant(p_file uuid, p_variant uuid) TO authenticated;
+GRANT ALL ON FUNCTION public.claim_variant(p_file uuid, p_variant uuid) TO service_role;
 
 --
 -- Name: FUNCTION commented_items(); Type: ACL; Schema: public; Owner: -
@@ -6059,6 +8491,30 @@ GRANT ALL ON FUNCTION public.connect_items(p_a uuid, p_b uuid) TO authenticated;
 GRANT ALL ON FUNCTION public.connect_items(p_a uuid, p_b uuid) TO service_role;
 
 --
+-- Name: FUNCTION create_chat(p_kind text, p_title text, p_other uuid); Type: ACL; Schema: public; Owner: -
+--
+
+REVOKE ALL ON FUNCTION public.create_chat(p_kind text, p_title text, p_other uuid) FROM PUBLIC;
+GRANT ALL ON FUNCTION public.create_chat(p_kind text, p_title text, p_other uuid) TO authenticated;
+GRANT ALL ON FUNCTION public.create_chat(p_kind text, p_title text, p_other uuid) TO service_role;
+
+--
+-- Name: FUNCTION create_contact(p_title text, p_emails text[], p_phones text[], p_birthday date, p_company text, p_position text); Type: ACL; Schema: public; Owner: -
+--
+
+REVOKE ALL ON FUNCTION public.create_contact(p_title text, p_emails text[], p_phones text[], p_birthday date, p_company text, p_position text) FROM PUBLIC;
+GRANT ALL ON FUNCTION public.create_contact(p_title text, p_emails text[], p_phones text[], p_birthday date, p_company text, p_position text) TO authenticated;
+GRANT ALL ON FUNCTION public.create_contact(p_title text, p_emails text[], p_phones text[], p_birthday date, p_company text, p_position text) TO service_role;
+
+--
+-- Name: FUNCTION create_event(p_title text, p_starts_at timestamp with time zone, p_ends_at timestamp with time zone, p_location_text text, p_is_all_day boolean, p_rrule text, p_timezone text); Type: ACL; Schema: public; Owner: -
+--
+
+REVOKE ALL ON FUNCTION public.create_event(p_title text, p_starts_at timestamp with time zone, p_ends_at timestamp with time zone, p_location_text text, p_is_all_day boolean, p_rrule text, p_timezone text) FROM PUBLIC;
+GRANT ALL ON FUNCTION public.create_event(p_title text, p_starts_at timestamp with time zone, p_ends_at timestamp with time zone, p_location_text text, p_is_all_day boolean, p_rrule text, p_timezone text) TO authenticated;
+GRANT ALL ON FUNCTION public.create_event(p_title text, p_starts_at timestamp with time zone, p_ends_at timestamp with time zone, p_location_text text, p_is_all_day boolean, p_rrule text, p_timezone text) TO service_role;
+
+--
 -- Name: FUNCTION create_file(p_storage_path text, p_mime text, p_size_bytes bigint, p_original_filename text, p_sha256 text, p_title text); Type: ACL; Schema: public; Owner: -
 --
 
@@ -6075,12 +8531,36 @@ GRANT ALL ON FUNCTION public.create_item(p_type text, p_title text, p_body text)
 GRANT ALL ON FUNCTION public.create_item(p_type text, p_title text, p_body text) TO service_role;
 
 --
+-- Name: FUNCTION create_place(p_title text); Type: ACL; Schema: public; Owner: -
+--
+
+REVOKE ALL ON FUNCTION public.create_place(p_title text) FROM PUBLIC;
+GRANT ALL ON FUNCTION public.create_place(p_title text) TO authenticated;
+GRANT ALL ON FUNCTION public.create_place(p_title text) TO service_role;
+
+--
+-- Name: FUNCTION create_space(p_title text, p_kind text); Type: ACL; Schema: public; Owner: -
+--
+
+REVOKE ALL ON FUNCTION public.create_space(p_title text, p_kind text) FROM PUBLIC;
+GRANT ALL ON FUNCTION public.create_space(p_title text, p_kind text) TO authenticated;
+GRANT ALL ON FUNCTION public.create_space(p_title text, p_kind text) TO service_role;
+
+--
 -- Name: FUNCTION create_tag(p_name text, p_color text); Type: ACL; Schema: public; Owner: -
 --
 
 REVOKE ALL ON FUNCTION public.create_tag(p_name text, p_color text) FROM PUBLIC;
 GRANT ALL ON FUNCTION public.create_tag(p_name text, p_color text) TO authenticated;
 GRANT ALL ON FUNCTION public.create_tag(p_name text, p_color text) TO service_role;
+
+--
+-- Name: FUNCTION create_task(p_title text, p_start_at timestamp with time zone, p_due_at timestamp with time zone, p_status text, p_priority integer); Type: ACL; Schema: public; Owner: -
+--
+
+REVOKE ALL ON FUNCTION public.create_task(p_title text, p_start_at timestamp with time zone, p_due_at timestamp with time zone, p_status text, p_priority integer) FROM PUBLIC;
+GRANT ALL ON FUNCTION public.create_task(p_title text, p_start_at timestamp with time zone, p_due_at timestamp with time zone, p_status text, p_priority integer) TO authenticated;
+GRANT ALL ON FUNCTION public.create_task(p_title text, p_start_at timestamp with time zone, p_due_at timestamp with time zone, p_status text, p_priority integer) TO service_role;
 
 --
 -- Name: FUNCTION decline_offer(p_scope uuid); Type: ACL; Schema: public; Owner: -
@@ -6099,12 +8579,36 @@ GRANT ALL ON FUNCTION public.decline_ownership(p_scope uuid) TO authenticated;
 GRANT ALL ON FUNCTION public.decline_ownership(p_scope uuid) TO service_role;
 
 --
+-- Name: FUNCTION delete_message(p_id uuid); Type: ACL; Schema: public; Owner: -
+--
+
+REVOKE ALL ON FUNCTION public.delete_message(p_id uuid) FROM PUBLIC;
+GRANT ALL ON FUNCTION public.delete_message(p_id uuid) TO authenticated;
+GRANT ALL ON FUNCTION public.delete_message(p_id uuid) TO service_role;
+
+--
 -- Name: FUNCTION delete_tag(p_name text); Type: ACL; Schema: public; Owner: -
 --
 
 REVOKE ALL ON FUNCTION public.delete_tag(p_name text) FROM PUBLIC;
 GRANT ALL ON FUNCTION public.delete_tag(p_name text) TO authenticated;
 GRANT ALL ON FUNCTION public.delete_tag(p_name text) TO service_role;
+
+--
+-- Name: FUNCTION detach_file(p_file uuid, p_item uuid); Type: ACL; Schema: public; Owner: -
+--
+
+REVOKE ALL ON FUNCTION public.detach_file(p_file uuid, p_item uuid) FROM PUBLIC;
+GRANT ALL ON FUNCTION public.detach_file(p_file uuid, p_item uuid) TO authenticated;
+GRANT ALL ON FUNCTION public.detach_file(p_file uuid, p_item uuid) TO service_role;
+
+--
+-- Name: FUNCTION disclaim_variant(p_file uuid, p_variant uuid); Type: ACL; Schema: public; Owner: -
+--
+
+REVOKE ALL ON FUNCTION public.disclaim_variant(p_file uuid, p_variant uuid) FROM PUBLIC;
+GRANT ALL ON FUNCTION public.disclaim_variant(p_file uuid, p_variant uuid) TO authenticated;
+GRANT ALL ON FUNCTION public.disclaim_variant(p_file uuid, p_variant uuid) TO service_role;
 
 --
 -- Name: FUNCTION disconnect_items(p_a uuid, p_b uuid); Type: ACL; Schema: public; Owner: -
@@ -6132,12 +8636,36 @@ GRANT ALL ON FUNCTION public.embed_item(p_item uuid, p_host uuid) TO authenticat
 GRANT ALL ON FUNCTION public.embed_item(p_item uuid, p_host uuid) TO service_role;
 
 --
+-- Name: FUNCTION ensure_contact_item(p_cd uuid); Type: ACL; Schema: public; Owner: -
+--
+
+REVOKE ALL ON FUNCTION public.ensure_contact_item(p_cd uuid) FROM PUBLIC;
+GRANT ALL ON FUNCTION public.ensure_contact_item(p_cd uuid) TO authenticated;
+GRANT ALL ON FUNCTION public.ensure_contact_item(p_cd uuid) TO service_role;
+
+--
 -- Name: FUNCTION finalize_renounce(p_scope uuid); Type: ACL; Schema: public; Owner: -
 --
 
 REVOKE ALL ON FUNCTION public.finalize_renounce(p_scope uuid) FROM PUBLIC;
 GRANT ALL ON FUNCTION public.finalize_renounce(p_scope uuid) TO authenticated;
 GRANT ALL ON FUNCTION public.finalize_renounce(p_scope uuid) TO service_role;
+
+--
+-- Name: FUNCTION finalize_task_detach(p_task uuid, p_anchor uuid); Type: ACL; Schema: public; Owner: -
+--
+
+REVOKE ALL ON FUNCTION public.finalize_task_detach(p_task uuid, p_anchor uuid) FROM PUBLIC;
+GRANT ALL ON FUNCTION public.finalize_task_detach(p_task uuid, p_anchor uuid) TO authenticated;
+GRANT ALL ON FUNCTION public.finalize_task_detach(p_task uuid, p_anchor uuid) TO service_role;
+
+--
+-- Name: FUNCTION get_chat(p_id uuid); Type: ACL; Schema: public; Owner: -
+--
+
+REVOKE ALL ON FUNCTION public.get_chat(p_id uuid) FROM PUBLIC;
+GRANT ALL ON FUNCTION public.get_chat(p_id uuid) TO authenticated;
+GRANT ALL ON FUNCTION public.get_chat(p_id uuid) TO service_role;
 
 --
 -- Name: FUNCTION get_item(p_id uuid); Type: ACL; Schema: public; Owner: -
@@ -6162,6 +8690,14 @@ GRANT ALL ON FUNCTION public.get_list(p_id uuid) TO service_role;
 REVOKE ALL ON FUNCTION public.get_offer_preview(p_item uuid) FROM PUBLIC;
 GRANT ALL ON FUNCTION public.get_offer_preview(p_item uuid) TO authenticated;
 GRANT ALL ON FUNCTION public.get_offer_preview(p_item uuid) TO service_role;
+
+--
+-- Name: FUNCTION get_person(p_cd uuid); Type: ACL; Schema: public; Owner: -
+--
+
+REVOKE ALL ON FUNCTION public.get_person(p_cd uuid) FROM PUBLIC;
+GRANT ALL ON FUNCTION public.get_person(p_cd uuid) TO authenticated;
+GRANT ALL ON FUNCTION public.get_person(p_cd uuid) TO service_role;
 
 --
 -- Name: FUNCTION get_user_view(p_user uuid); Type: ACL; Schema: public; Owner: -
@@ -6251,12 +8787,68 @@ GRANT ALL ON FUNCTION public.items_shared_with(p_user uuid) TO authenticated;
 GRANT ALL ON FUNCTION public.items_shared_with(p_user uuid) TO service_role;
 
 --
+-- Name: FUNCTION link_contact_account(p_contact uuid, p_user uuid); Type: ACL; Schema: public; Owner: -
+--
+
+REVOKE ALL ON FUNCTION public.link_contact_account(p_contact uuid, p_user uuid) FROM PUBLIC;
+GRANT ALL ON FUNCTION public.link_contact_account(p_contact uuid, p_user uuid) TO authenticated;
+GRANT ALL ON FUNCTION public.link_contact_account(p_contact uuid, p_user uuid) TO service_role;
+
+--
+-- Name: FUNCTION link_place(p_item uuid, p_place uuid); Type: ACL; Schema: public; Owner: -
+--
+
+REVOKE ALL ON FUNCTION public.link_place(p_item uuid, p_place uuid) FROM PUBLIC;
+GRANT ALL ON FUNCTION public.link_place(p_item uuid, p_place uuid) TO authenticated;
+GRANT ALL ON FUNCTION public.link_place(p_item uuid, p_place uuid) TO service_role;
+
+--
+-- Name: FUNCTION list_event_exceptions(p_items uuid[]); Type: ACL; Schema: public; Owner: -
+--
+
+REVOKE ALL ON FUNCTION public.list_event_exceptions(p_items uuid[]) FROM PUBLIC;
+GRANT ALL ON FUNCTION public.list_event_exceptions(p_items uuid[]) TO authenticated;
+GRANT ALL ON FUNCTION public.list_event_exceptions(p_items uuid[]) TO service_role;
+
+--
+-- Name: FUNCTION list_file_variants(p_file uuid); Type: ACL; Schema: public; Owner: -
+--
+
+REVOKE ALL ON FUNCTION public.list_file_variants(p_file uuid) FROM PUBLIC;
+GRANT ALL ON FUNCTION public.list_file_variants(p_file uuid) TO authenticated;
+GRANT ALL ON FUNCTION public.list_file_variants(p_file uuid) TO service_role;
+
+--
+-- Name: FUNCTION list_messages(p_anchor uuid); Type: ACL; Schema: public; Owner: -
+--
+
+REVOKE ALL ON FUNCTION public.list_messages(p_anchor uuid) FROM PUBLIC;
+GRANT ALL ON FUNCTION public.list_messages(p_anchor uuid) TO authenticated;
+GRANT ALL ON FUNCTION public.list_messages(p_anchor uuid) TO service_role;
+
+--
+-- Name: FUNCTION list_my_chats(p_host uuid, p_show_all boolean); Type: ACL; Schema: public; Owner: -
+--
+
+REVOKE ALL ON FUNCTION public.list_my_chats(p_host uuid, p_show_all boolean) FROM PUBLIC;
+GRANT ALL ON FUNCTION public.list_my_chats(p_host uuid, p_show_all boolean) TO authenticated;
+GRANT ALL ON FUNCTION public.list_my_chats(p_host uuid, p_show_all boolean) TO service_role;
+
+--
 -- Name: FUNCTION list_my_chats_tree(p_host uuid, p_show_all boolean); Type: ACL; Schema: public; Owner: -
 --
 
 REVOKE ALL ON FUNCTION public.list_my_chats_tree(p_host uuid, p_show_all boolean) FROM PUBLIC;
 GRANT ALL ON FUNCTION public.list_my_chats_tree(p_host uuid, p_show_all boolean) TO authenticated;
 GRANT ALL ON FUNCTION public.list_my_chats_tree(p_host uuid, p_show_all boolean) TO service_role;
+
+--
+-- Name: FUNCTION list_my_contacts(p_show_all boolean); Type: ACL; Schema: public; Owner: -
+--
+
+REVOKE ALL ON FUNCTION public.list_my_contacts(p_show_all boolean) FROM PUBLIC;
+GRANT ALL ON FUNCTION public.list_my_contacts(p_show_all boolean) TO authenticated;
+GRANT ALL ON FUNCTION public.list_my_contacts(p_show_all boolean) TO service_role;
 
 --
 -- Name: FUNCTION list_my_contacts_tree(p_host uuid, p_show_all boolean); Type: ACL; Schema: public; Owner: -
@@ -6387,6 +8979,14 @@ GRANT ALL ON FUNCTION public.list_trash() TO authenticated;
 GRANT ALL ON FUNCTION public.list_trash() TO service_role;
 
 --
+-- Name: FUNCTION mark_chat_read(p_chat uuid); Type: ACL; Schema: public; Owner: -
+--
+
+REVOKE ALL ON FUNCTION public.mark_chat_read(p_chat uuid) FROM PUBLIC;
+GRANT ALL ON FUNCTION public.mark_chat_read(p_chat uuid) TO authenticated;
+GRANT ALL ON FUNCTION public.mark_chat_read(p_chat uuid) TO service_role;
+
+--
 -- Name: FUNCTION mark_item_seen(p_item uuid); Type: ACL; Schema: public; Owner: -
 --
 
@@ -6427,12 +9027,28 @@ GRANT ALL ON FUNCTION public.my_pending_offers() TO authenticated;
 GRANT ALL ON FUNCTION public.my_pending_offers() TO service_role;
 
 --
+-- Name: FUNCTION my_pending_task_ids(); Type: ACL; Schema: public; Owner: -
+--
+
+REVOKE ALL ON FUNCTION public.my_pending_task_ids() FROM PUBLIC;
+GRANT ALL ON FUNCTION public.my_pending_task_ids() TO authenticated;
+GRANT ALL ON FUNCTION public.my_pending_task_ids() TO service_role;
+
+--
 -- Name: FUNCTION my_status(); Type: ACL; Schema: public; Owner: -
 --
 
 REVOKE ALL ON FUNCTION public.my_status() FROM PUBLIC;
 GRANT ALL ON FUNCTION public.my_status() TO authenticated;
 GRANT ALL ON FUNCTION public.my_status() TO service_role;
+
+--
+-- Name: FUNCTION my_task_assignment(p_task uuid); Type: ACL; Schema: public; Owner: -
+--
+
+REVOKE ALL ON FUNCTION public.my_task_assignment(p_task uuid) FROM PUBLIC;
+GRANT ALL ON FUNCTION public.my_task_assignment(p_task uuid) TO authenticated;
+GRANT ALL ON FUNCTION public.my_task_assignment(p_task uuid) TO service_role;
 
 --
 -- Name: FUNCTION my_usage_stats(); Type: ACL; Schema: public; Owner: -
@@ -6459,6 +9075,22 @@ GRANT ALL ON FUNCTION public.nav_badges() TO authenticated;
 GRANT ALL ON FUNCTION public.nav_badges() TO service_role;
 
 --
+-- Name: FUNCTION post_message(p_anchor uuid, p_body text); Type: ACL; Schema: public; Owner: -
+--
+
+REVOKE ALL ON FUNCTION public.post_message(p_anchor uuid, p_body text) FROM PUBLIC;
+GRANT ALL ON FUNCTION public.post_message(p_anchor uuid, p_body text) TO authenticated;
+GRANT ALL ON FUNCTION public.post_message(p_anchor uuid, p_body text) TO service_role;
+
+--
+-- Name: FUNCTION propose_task_anchor(p_task uuid, p_anchor uuid); Type: ACL; Schema: public; Owner: -
+--
+
+REVOKE ALL ON FUNCTION public.propose_task_anchor(p_task uuid, p_anchor uuid) FROM PUBLIC;
+GRANT ALL ON FUNCTION public.propose_task_anchor(p_task uuid, p_anchor uuid) TO authenticated;
+GRANT ALL ON FUNCTION public.propose_task_anchor(p_task uuid, p_anchor uuid) TO service_role;
+
+--
 -- Name: FUNCTION reactivate_owner(p_scope uuid); Type: ACL; Schema: public; Owner: -
 --
 
@@ -6473,6 +9105,14 @@ GRANT ALL ON FUNCTION public.reactivate_owner(p_scope uuid) TO service_role;
 REVOKE ALL ON FUNCTION public.reevaluate_offers_from(p_owner uuid) FROM PUBLIC;
 GRANT ALL ON FUNCTION public.reevaluate_offers_from(p_owner uuid) TO authenticated;
 GRANT ALL ON FUNCTION public.reevaluate_offers_from(p_owner uuid) TO service_role;
+
+--
+-- Name: FUNCTION remove_attendee(p_event uuid, p_contact uuid); Type: ACL; Schema: public; Owner: -
+--
+
+REVOKE ALL ON FUNCTION public.remove_attendee(p_event uuid, p_contact uuid) FROM PUBLIC;
+GRANT ALL ON FUNCTION public.remove_attendee(p_event uuid, p_contact uuid) TO authenticated;
+GRANT ALL ON FUNCTION public.remove_attendee(p_event uuid, p_contact uuid) TO service_role;
 
 --
 -- Name: FUNCTION remove_belongs_to(p_item uuid, p_container uuid); Type: ACL; Schema: public; Owner: -
@@ -6523,6 +9163,22 @@ GRANT ALL ON FUNCTION public.renounce_owner(p_scope uuid) TO authenticated;
 GRANT ALL ON FUNCTION public.renounce_owner(p_scope uuid) TO service_role;
 
 --
+-- Name: FUNCTION replace_file(p_file uuid, p_expected_version integer, p_storage_path text, p_mime text, p_size_bytes bigint, p_original_filename text, p_sha256 text); Type: ACL; Schema: public; Owner: -
+--
+
+REVOKE ALL ON FUNCTION public.replace_file(p_file uuid, p_expected_version integer, p_storage_path text, p_mime text, p_size_bytes bigint, p_original_filename text, p_sha256 text) FROM PUBLIC;
+GRANT ALL ON FUNCTION public.replace_file(p_file uuid, p_expected_version integer, p_storage_path text, p_mime text, p_size_bytes bigint, p_original_filename text, p_sha256 text) TO authenticated;
+GRANT ALL ON FUNCTION public.replace_file(p_file uuid, p_expected_version integer, p_storage_path text, p_mime text, p_size_bytes bigint, p_original_filename text, p_sha256 text) TO service_role;
+
+--
+-- Name: FUNCTION request_task_detach(p_task uuid, p_anchor uuid); Type: ACL; Schema: public; Owner: -
+--
+
+REVOKE ALL ON FUNCTION public.request_task_detach(p_task uuid, p_anchor uuid) FROM PUBLIC;
+GRANT ALL ON FUNCTION public.request_task_detach(p_task uuid, p_anchor uuid) TO authenticated;
+GRANT ALL ON FUNCTION public.request_task_detach(p_task uuid, p_anchor uuid) TO service_role;
+
+--
 -- Name: FUNCTION resolve_embedded_items(p_items uuid[]); Type: ACL; Schema: public; Owner: -
 --
 
@@ -6537,6 +9193,22 @@ GRANT ALL ON FUNCTION public.resolve_embedded_items(p_items uuid[]) TO service_r
 REVOKE ALL ON FUNCTION public.resolve_file_variants(p_variants uuid[]) FROM PUBLIC;
 GRANT ALL ON FUNCTION public.resolve_file_variants(p_variants uuid[]) TO authenticated;
 GRANT ALL ON FUNCTION public.resolve_file_variants(p_variants uuid[]) TO service_role;
+
+--
+-- Name: FUNCTION respond_assignment(p_task uuid, p_accept boolean); Type: ACL; Schema: public; Owner: -
+--
+
+REVOKE ALL ON FUNCTION public.respond_assignment(p_task uuid, p_accept boolean) FROM PUBLIC;
+GRANT ALL ON FUNCTION public.respond_assignment(p_task uuid, p_accept boolean) TO authenticated;
+GRANT ALL ON FUNCTION public.respond_assignment(p_task uuid, p_accept boolean) TO service_role;
+
+--
+-- Name: FUNCTION restore_event_instance(p_item uuid, p_expected_version integer, p_original_start timestamp with time zone); Type: ACL; Schema: public; Owner: -
+--
+
+REVOKE ALL ON FUNCTION public.restore_event_instance(p_item uuid, p_expected_version integer, p_original_start timestamp with time zone) FROM PUBLIC;
+GRANT ALL ON FUNCTION public.restore_event_instance(p_item uuid, p_expected_version integer, p_original_start timestamp with time zone) TO authenticated;
+GRANT ALL ON FUNCTION public.restore_event_instance(p_item uuid, p_expected_version integer, p_original_start timestamp with time zone) TO service_role;
 
 --
 -- Name: FUNCTION revoke_access(p_target uuid, p_scope uuid); Type: ACL; Schema: public; Owner: -
@@ -6587,6 +9259,22 @@ GRANT ALL ON FUNCTION public.set_display_name(p_name text) TO authenticated;
 GRANT ALL ON FUNCTION public.set_display_name(p_name text) TO service_role;
 
 --
+-- Name: FUNCTION set_event_instance(p_item uuid, p_expected_version integer, p_original_start timestamp with time zone, p_starts_at timestamp with time zone, p_ends_at timestamp with time zone, p_title text, p_location_text text, p_clear text[]); Type: ACL; Schema: public; Owner: -
+--
+
+REVOKE ALL ON FUNCTION public.set_event_instance(p_item uuid, p_expected_version integer, p_original_start timestamp with time zone, p_starts_at timestamp with time zone, p_ends_at timestamp with time zone, p_title text, p_location_text text, p_clear text[]) FROM PUBLIC;
+GRANT ALL ON FUNCTION public.set_event_instance(p_item uuid, p_expected_version integer, p_original_start timestamp with time zone, p_starts_at timestamp with time zone, p_ends_at timestamp with time zone, p_title text, p_location_text text, p_clear text[]) TO authenticated;
+GRANT ALL ON FUNCTION public.set_event_instance(p_item uuid, p_expected_version integer, p_original_start timestamp with time zone, p_starts_at timestamp with time zone, p_ends_at timestamp with time zone, p_title text, p_location_text text, p_clear text[]) TO service_role;
+
+--
+-- Name: FUNCTION set_head(p_file uuid, p_variant uuid); Type: ACL; Schema: public; Owner: -
+--
+
+REVOKE ALL ON FUNCTION public.set_head(p_file uuid, p_variant uuid) FROM PUBLIC;
+GRANT ALL ON FUNCTION public.set_head(p_file uuid, p_variant uuid) TO authenticated;
+GRANT ALL ON FUNCTION public.set_head(p_file uuid, p_variant uuid) TO service_role;
+
+--
 -- Name: FUNCTION set_intake_rule(p_match_kind text, p_disposition text, p_auto_cap text, p_owner_disposition text, p_match_issuer uuid); Type: ACL; Schema: public; Owner: -
 --
 
@@ -6609,6 +9297,14 @@ GRANT ALL ON FUNCTION public.set_list(p_id uuid, p_expected_version integer, p_r
 REVOKE ALL ON FUNCTION public.set_pref(p_key text, p_value jsonb) FROM PUBLIC;
 GRANT ALL ON FUNCTION public.set_pref(p_key text, p_value jsonb) TO authenticated;
 GRANT ALL ON FUNCTION public.set_pref(p_key text, p_value jsonb) TO service_role;
+
+--
+-- Name: FUNCTION set_project_dates(p_project uuid, p_start date, p_end date); Type: ACL; Schema: public; Owner: -
+--
+
+REVOKE ALL ON FUNCTION public.set_project_dates(p_project uuid, p_start date, p_end date) FROM PUBLIC;
+GRANT ALL ON FUNCTION public.set_project_dates(p_project uuid, p_start date, p_end date) TO authenticated;
+GRANT ALL ON FUNCTION public.set_project_dates(p_project uuid, p_start date, p_end date) TO service_role;
 
 --
 -- Name: FUNCTION set_tag_color(p_tag uuid, p_color text); Type: ACL; Schema: public; Owner: -
@@ -6659,6 +9355,14 @@ GRANT ALL ON FUNCTION public.share_preview(p_item uuid) TO authenticated;
 GRANT ALL ON FUNCTION public.share_preview(p_item uuid) TO service_role;
 
 --
+-- Name: FUNCTION split_event_series(p_item uuid, p_expected_version integer, p_at timestamp with time zone, p_old_rrule text, p_new_rrule text, p_starts_at timestamp with time zone, p_ends_at timestamp with time zone, p_title text, p_location_text text); Type: ACL; Schema: public; Owner: -
+--
+
+REVOKE ALL ON FUNCTION public.split_event_series(p_item uuid, p_expected_version integer, p_at timestamp with time zone, p_old_rrule text, p_new_rrule text, p_starts_at timestamp with time zone, p_ends_at timestamp with time zone, p_title text, p_location_text text) FROM PUBLIC;
+GRANT ALL ON FUNCTION public.split_event_series(p_item uuid, p_expected_version integer, p_at timestamp with time zone, p_old_rrule text, p_new_rrule text, p_starts_at timestamp with time zone, p_ends_at timestamp with time zone, p_title text, p_location_text text) TO authenticated;
+GRANT ALL ON FUNCTION public.split_event_series(p_item uuid, p_expected_version integer, p_at timestamp with time zone, p_old_rrule text, p_new_rrule text, p_starts_at timestamp with time zone, p_ends_at timestamp with time zone, p_title text, p_location_text text) TO service_role;
+
+--
 -- Name: FUNCTION tag_item(p_item uuid, p_name text, p_color text); Type: ACL; Schema: public; Owner: -
 --
 
@@ -6673,6 +9377,14 @@ GRANT ALL ON FUNCTION public.tag_item(p_item uuid, p_name text, p_color text) TO
 REVOKE ALL ON FUNCTION public.tag_type_counts() FROM PUBLIC;
 GRANT ALL ON FUNCTION public.tag_type_counts() TO authenticated;
 GRANT ALL ON FUNCTION public.tag_type_counts() TO service_role;
+
+--
+-- Name: FUNCTION unassign_task(p_task uuid, p_user uuid); Type: ACL; Schema: public; Owner: -
+--
+
+REVOKE ALL ON FUNCTION public.unassign_task(p_task uuid, p_user uuid) FROM PUBLIC;
+GRANT ALL ON FUNCTION public.unassign_task(p_task uuid, p_user uuid) TO authenticated;
+GRANT ALL ON FUNCTION public.unassign_task(p_task uuid, p_user uuid) TO service_role;
 
 --
 -- Name: FUNCTION unembed_item(p_item uuid, p_host uuid); Type: ACL; Schema: public; Owner: -
@@ -6691,6 +9403,14 @@ GRANT ALL ON FUNCTION public.unhide(p_id uuid) TO authenticated;
 GRANT ALL ON FUNCTION public.unhide(p_id uuid) TO service_role;
 
 --
+-- Name: FUNCTION unlink_place(p_item uuid, p_place uuid); Type: ACL; Schema: public; Owner: -
+--
+
+REVOKE ALL ON FUNCTION public.unlink_place(p_item uuid, p_place uuid) FROM PUBLIC;
+GRANT ALL ON FUNCTION public.unlink_place(p_item uuid, p_place uuid) TO authenticated;
+GRANT ALL ON FUNCTION public.unlink_place(p_item uuid, p_place uuid) TO service_role;
+
+--
 -- Name: FUNCTION untag_item(p_item uuid, p_name text); Type: ACL; Schema: public; Owner: -
 --
 
@@ -6699,12 +9419,52 @@ GRANT ALL ON FUNCTION public.untag_item(p_item uuid, p_name text) TO authenticat
 GRANT ALL ON FUNCTION public.untag_item(p_item uuid, p_name text) TO service_role;
 
 --
+-- Name: FUNCTION update_contact(p_id uuid, p_expected_version integer, p_title text, p_emails text[], p_phones text[], p_birthday date, p_company text, p_position text, p_clear text[]); Type: ACL; Schema: public; Owner: -
+--
+
+REVOKE ALL ON FUNCTION public.update_contact(p_id uuid, p_expected_version integer, p_title text, p_emails text[], p_phones text[], p_birthday date, p_company text, p_position text, p_clear text[]) FROM PUBLIC;
+GRANT ALL ON FUNCTION public.update_contact(p_id uuid, p_expected_version integer, p_title text, p_emails text[], p_phones text[], p_birthday date, p_company text, p_position text, p_clear text[]) TO authenticated;
+GRANT ALL ON FUNCTION public.update_contact(p_id uuid, p_expected_version integer, p_title text, p_emails text[], p_phones text[], p_birthday date, p_company text, p_position text, p_clear text[]) TO service_role;
+
+--
+-- Name: FUNCTION update_event(p_id uuid, p_expected_version integer, p_title text, p_starts_at timestamp with time zone, p_ends_at timestamp with time zone, p_is_all_day boolean, p_timezone text, p_location_text text, p_rrule text, p_status text, p_clear text[]); Type: ACL; Schema: public; Owner: -
+--
+
+REVOKE ALL ON FUNCTION public.update_event(p_id uuid, p_expected_version integer, p_title text, p_starts_at timestamp with time zone, p_ends_at timestamp with time zone, p_is_all_day boolean, p_timezone text, p_location_text text, p_rrule text, p_status text, p_clear text[]) FROM PUBLIC;
+GRANT ALL ON FUNCTION public.update_event(p_id uuid, p_expected_version integer, p_title text, p_starts_at timestamp with time zone, p_ends_at timestamp with time zone, p_is_all_day boolean, p_timezone text, p_location_text text, p_rrule text, p_status text, p_clear text[]) TO authenticated;
+GRANT ALL ON FUNCTION public.update_event(p_id uuid, p_expected_version integer, p_title text, p_starts_at timestamp with time zone, p_ends_at timestamp with time zone, p_is_all_day boolean, p_timezone text, p_location_text text, p_rrule text, p_status text, p_clear text[]) TO service_role;
+
+--
 -- Name: FUNCTION update_item(p_id uuid, p_expected_version integer, p_title text, p_body text, p_clear text[]); Type: ACL; Schema: public; Owner: -
 --
 
 REVOKE ALL ON FUNCTION public.update_item(p_id uuid, p_expected_version integer, p_title text, p_body text, p_clear text[]) FROM PUBLIC;
 GRANT ALL ON FUNCTION public.update_item(p_id uuid, p_expected_version integer, p_title text, p_body text, p_clear text[]) TO authenticated;
 GRANT ALL ON FUNCTION public.update_item(p_id uuid, p_expected_version integer, p_title text, p_body text, p_clear text[]) TO service_role;
+
+--
+-- Name: FUNCTION update_place(p_id uuid, p_expected_version integer, p_title text, p_lat double precision, p_lng double precision, p_address text, p_country_code text, p_city text, p_region text, p_postal text, p_category text); Type: ACL; Schema: public; Owner: -
+--
+
+REVOKE ALL ON FUNCTION public.update_place(p_id uuid, p_expected_version integer, p_title text, p_lat double precision, p_lng double precision, p_address text, p_country_code text, p_city text, p_region text, p_postal text, p_category text) FROM PUBLIC;
+GRANT ALL ON FUNCTION public.update_place(p_id uuid, p_expected_version integer, p_title text, p_lat double precision, p_lng double precision, p_address text, p_country_code text, p_city text, p_region text, p_postal text, p_category text) TO authenticated;
+GRANT ALL ON FUNCTION public.update_place(p_id uuid, p_expected_version integer, p_title text, p_lat double precision, p_lng double precision, p_address text, p_country_code text, p_city text, p_region text, p_postal text, p_category text) TO service_role;
+
+--
+-- Name: FUNCTION update_task_details(p_id uuid, p_expected_version integer, p_status text, p_priority integer, p_start_at timestamp with time zone, p_due_at timestamp with time zone, p_clear text[]); Type: ACL; Schema: public; Owner: -
+--
+
+REVOKE ALL ON FUNCTION public.update_task_details(p_id uuid, p_expected_version integer, p_status text, p_priority integer, p_start_at timestamp with time zone, p_due_at timestamp with time zone, p_clear text[]) FROM PUBLIC;
+GRANT ALL ON FUNCTION public.update_task_details(p_id uuid, p_expected_version integer, p_status text, p_priority integer, p_start_at timestamp with time zone, p_due_at timestamp with time zone, p_clear text[]) TO authenticated;
+GRANT ALL ON FUNCTION public.update_task_details(p_id uuid, p_expected_version integer, p_status text, p_priority integer, p_start_at timestamp with time zone, p_due_at timestamp with time zone, p_clear text[]) TO service_role;
+
+--
+-- Name: FUNCTION user_footprint(p_user uuid); Type: ACL; Schema: public; Owner: -
+--
+
+REVOKE ALL ON FUNCTION public.user_footprint(p_user uuid) FROM PUBLIC;
+GRANT ALL ON FUNCTION public.user_footprint(p_user uuid) TO authenticated;
+GRANT ALL ON FUNCTION public.user_footprint(p_user uuid) TO service_role;
 
 --
 -- Name: TABLE activity_log; Type: ACL; Schema: public; Owner: -
@@ -6747,14 +9507,6 @@ GRANT SELECT ON TABLE public.contact_details TO authenticated;
 GRANT ALL ON TABLE public.contact_details TO service_role;
 
 --
--- Name: TABLE event_details; Type: ACL; Schema: public; Owner: -
---
-
-GRANT SELECT ON TABLE public.event_details TO anon;
-GRANT SELECT ON TABLE public.event_details TO authenticated;
-GRANT ALL ON TABLE public.event_details TO service_role;
-
---
 -- Name: TABLE event_exceptions; Type: ACL; Schema: public; Owner: -
 --
 
@@ -6793,14 +9545,6 @@ GRANT ALL ON SEQUENCE public.file_downloads_id_seq TO service_role;
 GRANT SELECT ON TABLE public.file_variant_holders TO anon;
 GRANT SELECT ON TABLE public.file_variant_holders TO authenticated;
 GRANT ALL ON TABLE public.file_variant_holders TO service_role;
-
---
--- Name: TABLE file_variants; Type: ACL; Schema: public; Owner: -
---
-
-GRANT SELECT ON TABLE public.file_variants TO anon;
-GRANT SELECT ON TABLE public.file_variants TO authenticated;
-GRANT ALL ON TABLE public.file_variants TO service_role;
 
 --
 -- Name: TABLE hidden_items; Type: ACL; Schema: public; Owner: -

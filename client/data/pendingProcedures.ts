@@ -3,9 +3,6 @@
 // nothing that would call it (see `isProcedureReady`). Parameters as in the
 // catalogue: a trailing "?" marks one that some calls leave out.
 export const PENDING_PROCEDURES = {
-  // projects and spaces
-  create_space: ["p_title", "p_kind"],
-  set_project_dates: ["p_project", "p_start", "p_end"],
   // users and contacts
   get_person: ["p_cd"],
   ensure_contact_item: ["p_cd"],

@@ -30,12 +30,20 @@ export const GENERATED_PROCEDURES = {
       created_at: "timestamp with time zone",
     },
   },
+  add_attendee: {
+    params: ["p_event", "p_contact"],
+    returns: "void",
+  },
   add_belongs_to: {
     params: ["p_item", "p_container"],
     returns: "void",
   },
   add_inbound_address: {
     params: ["p_email"],
+    returns: "void",
+  },
+  add_message_ref: {
+    params: ["p_message", "p_item"],
     returns: "void",
   },
   admin_usage_stats: {
@@ -58,6 +66,33 @@ export const GENERATED_PROCEDURES = {
       last_action_at: "timestamp with time zone",
     },
   },
+  assign_user_to_task: {
+    params: ["p_task", "p_user"],
+    returns: "void",
+  },
+  assignees_of_tasks: {
+    params: ["p_task_ids"],
+    returns: "table",
+    columns: {
+      task_id: "uuid",
+      user_id: "uuid",
+      name: "text",
+      level: "text",
+      state: "text",
+    },
+  },
+  attach_file: {
+    params: ["p_file", "p_item"],
+    returns: "void",
+  },
+  attach_note: {
+    params: ["p_note", "p_item"],
+    returns: "void",
+  },
+  cancel_event_instance: {
+    params: ["p_item", "p_expected_version", "p_original_start"],
+    returns: "void",
+  },
   changed_items: {
     params: [],
     returns: "table",
@@ -65,6 +100,10 @@ export const GENERATED_PROCEDURES = {
       id: "uuid",
       item_type: "text",
     },
+  },
+  claim_variant: {
+    params: ["p_file", "p_variant"],
+    returns: "void",
   },
   commented_items: {
     params: [],
@@ -78,6 +117,18 @@ export const GENERATED_PROCEDURES = {
     params: ["p_a", "p_b"],
     returns: "void",
   },
+  create_chat: {
+    params: ["p_kind", "p_title?", "p_other?"],
+    returns: "uuid",
+  },
+  create_contact: {
+    params: ["p_title", "p_emails", "p_phones", "p_birthday", "p_company", "p_position"],
+    returns: "uuid",
+  },
+  create_event: {
+    params: ["p_title", "p_starts_at", "p_ends_at", "p_location_text", "p_is_all_day", "p_rrule", "p_timezone"],
+    returns: "uuid",
+  },
   create_file: {
     params: ["p_storage_path", "p_mime", "p_size_bytes", "p_original_filename", "p_sha256", "p_title"],
     returns: "uuid",
@@ -86,8 +137,20 @@ export const GENERATED_PROCEDURES = {
     params: ["p_type", "p_title", "p_body?"],
     returns: "uuid",
   },
+  create_place: {
+    params: ["p_title"],
+    returns: "uuid",
+  },
+  create_space: {
+    params: ["p_title", "p_kind"],
+    returns: "uuid",
+  },
   create_tag: {
     params: ["p_name", "p_color"],
+    returns: "uuid",
+  },
+  create_task: {
+    params: ["p_title", "p_start_at?", "p_due_at?", "p_status?", "p_priority?"],
     returns: "uuid",
   },
   decline_offer: {
@@ -98,8 +161,20 @@ export const GENERATED_PROCEDURES = {
     params: ["p_scope"],
     returns: "void",
   },
+  delete_message: {
+    params: ["p_id"],
+    returns: "void",
+  },
   delete_tag: {
     params: ["p_name"],
+    returns: "void",
+  },
+  detach_file: {
+    params: ["p_file", "p_item"],
+    returns: "void",
+  },
+  disclaim_variant: {
+    params: ["p_file", "p_variant"],
     returns: "void",
   },
   disconnect_items: {
@@ -114,9 +189,29 @@ export const GENERATED_PROCEDURES = {
     params: ["p_item", "p_host"],
     returns: "void",
   },
+  ensure_contact_item: {
+    params: ["p_cd"],
+    returns: "uuid",
+  },
   finalize_renounce: {
     params: ["p_scope"],
     returns: "void",
+  },
+  finalize_task_detach: {
+    params: ["p_task", "p_anchor"],
+    returns: "text",
+  },
+  get_chat: {
+    params: ["p_id"],
+    returns: "table",
+    columns: {
+      id: "uuid",
+      kind: "text",
+      title: "text",
+      other_name: "text",
+      other_accepted: "boolean",
+      unread: "bigint",
+    },
   },
   get_item: {
     params: ["p_id"],
@@ -150,6 +245,23 @@ export const GENERATED_PROCEDURES = {
       level: "text",
       owner_id: "uuid",
       owner_name: "text",
+    },
+  },
+  get_person: {
+    params: ["p_cd"],
+    returns: "table",
+    columns: {
+      id: "uuid",
+      name: "text",
+      emails: "text[]",
+      phones: "text[]",
+      company: "text",
+      position: "text",
+      birthday: "date",
+      linked_user_id: "uuid",
+      handle: "text",
+      item_id: "uuid",
+      is_me: "boolean",
     },
   },
   get_user_view: {
@@ -249,6 +361,72 @@ export const GENERATED_PROCEDURES = {
       state: "text",
     },
   },
+  link_contact_account: {
+    params: ["p_contact", "p_user"],
+    returns: "void",
+  },
+  link_place: {
+    params: ["p_item", "p_place"],
+    returns: "void",
+  },
+  list_event_exceptions: {
+    params: ["p_items"],
+    returns: "table",
+    columns: {
+      item_id: "uuid",
+      original_start: "timestamp with time zone",
+      cancelled: "boolean",
+      starts_at: "timestamp with time zone",
+      ends_at: "timestamp with time zone",
+      title: "text",
+      location_text: "text",
+    },
+  },
+  list_file_variants: {
+    params: ["p_file"],
+    returns: "table",
+    columns: {
+      variant_id: "uuid",
+      ordinal: "integer",
+      is_head: "boolean",
+      purged: "boolean",
+      days_left: "integer",
+      holders_count: "integer",
+      i_hold: "boolean",
+      disclaimed_by: "uuid[]",
+      created_at: "timestamp with time zone",
+      created_by_name: "text",
+      size_bytes: "bigint",
+      storage_path: "text",
+    },
+  },
+  list_messages: {
+    params: ["p_anchor"],
+    returns: "table",
+    columns: {
+      id: "uuid",
+      author_id: "uuid",
+      author_name: "text",
+      body: "text",
+      created_at: "timestamp with time zone",
+      edited_at: "timestamp with time zone",
+      deleted_at: "timestamp with time zone",
+      deleted_by_name: "text",
+      attachments: "jsonb",
+    },
+  },
+  list_my_chats: {
+    params: ["p_host?", "p_show_all?"],
+    returns: "table",
+    columns: {
+      id: "uuid",
+      kind: "text",
+      title: "text",
+      other_name: "text",
+      other_accepted: "boolean",
+      unread: "bigint",
+    },
+  },
   list_my_chats_tree: {
     params: ["p_host?", "p_show_all?"],
     returns: "table",
@@ -262,6 +440,23 @@ export const GENERATED_PROCEDURES = {
       parents: "jsonb",
       rel_kind: "text",
       rel_dir: "text",
+    },
+  },
+  list_my_contacts: {
+    params: ["p_show_all?"],
+    returns: "table",
+    columns: {
+      id: "uuid",
+      title: "text",
+      item_type: "text",
+      created_at: "timestamp with time zone",
+      my_level: "text",
+      is_orphan: "boolean",
+      parents: "jsonb",
+      rel_kind: "text",
+      rel_dir: "text",
+      linked_user_id: "uuid",
+      handle: "text",
     },
   },
   list_my_contacts_tree: {
@@ -292,6 +487,12 @@ export const GENERATED_PROCEDURES = {
       parents: "jsonb",
       rel_kind: "text",
       rel_dir: "text",
+      starts_at: "timestamp with time zone",
+      ends_at: "timestamp with time zone",
+      location_text: "text",
+      is_all_day: "boolean",
+      timezone: "text",
+      rrule: "text",
     },
   },
   list_my_files: {
@@ -434,6 +635,11 @@ export const GENERATED_PROCEDURES = {
       parents: "jsonb",
       rel_kind: "text",
       rel_dir: "text",
+      version: "integer",
+      status: "text",
+      priority: "integer",
+      due_at: "timestamp with time zone",
+      completed_at: "timestamp with time zone",
     },
   },
   list_my_updated_at: {
@@ -481,6 +687,10 @@ export const GENERATED_PROCEDURES = {
       title: "text",
       days_left: "integer",
     },
+  },
+  mark_chat_read: {
+    params: ["p_chat"],
+    returns: "void",
   },
   mark_item_seen: {
     params: ["p_item"],
@@ -530,6 +740,10 @@ export const GENERATED_PROCEDURES = {
       from_name: "text",
     },
   },
+  my_pending_task_ids: {
+    params: [],
+    returns: "setof uuid",
+  },
   my_status: {
     params: [],
     returns: "table",
@@ -539,6 +753,10 @@ export const GENERATED_PROCEDURES = {
       display_name: "text",
       email: "text",
     },
+  },
+  my_task_assignment: {
+    params: ["p_task"],
+    returns: "text",
   },
   my_usage_stats: {
     params: [],
@@ -567,6 +785,14 @@ export const GENERATED_PROCEDURES = {
       cnt: "bigint",
     },
   },
+  post_message: {
+    params: ["p_anchor", "p_body"],
+    returns: "uuid",
+  },
+  propose_task_anchor: {
+    params: ["p_task", "p_anchor"],
+    returns: "text",
+  },
   reactivate_owner: {
     params: ["p_scope"],
     returns: "void",
@@ -574,6 +800,10 @@ export const GENERATED_PROCEDURES = {
   reevaluate_offers_from: {
     params: ["p_owner"],
     returns: "integer",
+  },
+  remove_attendee: {
+    params: ["p_event", "p_contact"],
+    returns: "void",
   },
   remove_belongs_to: {
     params: ["p_item", "p_container"],
@@ -599,6 +829,28 @@ export const GENERATED_PROCEDURES = {
     params: ["p_scope"],
     returns: "void",
   },
+  replace_file: {
+    params: [
+      "p_file",
+      "p_expected_version",
+      "p_storage_path",
+      "p_mime",
+      "p_size_bytes",
+      "p_original_filename",
+      "p_sha256",
+    ],
+    returns: "table",
+    columns: {
+      variant_id: "uuid",
+      ordinal: "integer",
+      reused: "boolean",
+      version: "integer",
+    },
+  },
+  request_task_detach: {
+    params: ["p_task", "p_anchor"],
+    returns: "void",
+  },
   resolve_embedded_items: {
     params: ["p_items"],
     returns: "table",
@@ -617,6 +869,14 @@ export const GENERATED_PROCEDURES = {
       purged: "boolean",
       original_filename: "text",
     },
+  },
+  respond_assignment: {
+    params: ["p_task", "p_accept"],
+    returns: "void",
+  },
+  restore_event_instance: {
+    params: ["p_item", "p_expected_version", "p_original_start"],
+    returns: "void",
   },
   revoke_access: {
     params: ["p_target", "p_scope"],
@@ -655,6 +915,23 @@ export const GENERATED_PROCEDURES = {
     params: ["p_name"],
     returns: "void",
   },
+  set_event_instance: {
+    params: [
+      "p_item",
+      "p_expected_version",
+      "p_original_start",
+      "p_starts_at",
+      "p_ends_at",
+      "p_title",
+      "p_location_text",
+      "p_clear?",
+    ],
+    returns: "void",
+  },
+  set_head: {
+    params: ["p_file", "p_variant"],
+    returns: "void",
+  },
   set_intake_rule: {
     params: ["p_match_kind", "p_disposition", "p_auto_cap?", "p_owner_disposition?", "p_match_issuer?"],
     returns: "void",
@@ -665,6 +942,10 @@ export const GENERATED_PROCEDURES = {
   },
   set_pref: {
     params: ["p_key", "p_value"],
+    returns: "void",
+  },
+  set_project_dates: {
+    params: ["p_project", "p_start", "p_end"],
     returns: "void",
   },
   set_tag_color: {
@@ -715,6 +996,20 @@ export const GENERATED_PROCEDURES = {
       reason: "text",
     },
   },
+  split_event_series: {
+    params: [
+      "p_item",
+      "p_expected_version",
+      "p_at",
+      "p_old_rrule",
+      "p_new_rrule",
+      "p_starts_at",
+      "p_ends_at",
+      "p_title",
+      "p_location_text",
+    ],
+    returns: "uuid",
+  },
   tag_item: {
     params: ["p_item", "p_name", "p_color"],
     returns: "void",
@@ -728,6 +1023,10 @@ export const GENERATED_PROCEDURES = {
       cnt: "bigint",
     },
   },
+  unassign_task: {
+    params: ["p_task", "p_user"],
+    returns: "void",
+  },
   unembed_item: {
     params: ["p_item", "p_host"],
     returns: "void",
@@ -736,13 +1035,79 @@ export const GENERATED_PROCEDURES = {
     params: ["p_id"],
     returns: "void",
   },
+  unlink_place: {
+    params: ["p_item", "p_place"],
+    returns: "void",
+  },
   untag_item: {
     params: ["p_item", "p_name"],
     returns: "void",
   },
+  update_contact: {
+    params: [
+      "p_id",
+      "p_expected_version",
+      "p_title",
+      "p_emails",
+      "p_phones",
+      "p_birthday",
+      "p_company",
+      "p_position",
+      "p_clear?",
+    ],
+    returns: "integer",
+  },
+  update_event: {
+    params: [
+      "p_id",
+      "p_expected_version",
+      "p_title",
+      "p_starts_at",
+      "p_ends_at",
+      "p_is_all_day",
+      "p_timezone",
+      "p_location_text",
+      "p_rrule",
+      "p_status",
+      "p_clear?",
+    ],
+    returns: "integer",
+  },
   update_item: {
     params: ["p_id", "p_expected_version", "p_title", "p_body", "p_clear?"],
     returns: "integer",
+  },
+  update_place: {
+    params: [
+      "p_id",
+      "p_expected_version",
+      "p_title",
+      "p_lat",
+      "p_lng",
+      "p_address",
+      "p_country_code",
+      "p_city",
+      "p_region",
+      "p_postal",
+      "p_category",
+    ],
+    returns: "integer",
+  },
+  update_task_details: {
+    params: ["p_id", "p_expected_version", "p_status?", "p_priority?", "p_start_at?", "p_due_at?", "p_clear?"],
+    returns: "integer",
+  },
+  user_footprint: {
+    params: ["p_user"],
+    returns: "table",
+    columns: {
+      kind: "text",
+      item_id: "uuid",
+      title: "text",
+      item_type: "text",
+      level: "text",
+      state: "text",
+    },
   },
 } as const
 
@@ -759,8 +1124,10 @@ export interface GeneratedResults {
     actor_email: string | null
     created_at: string | null
   }[]
+  add_attendee: undefined
   add_belongs_to: undefined
   add_inbound_address: undefined
+  add_message_ref: undefined
   admin_usage_stats: {
     user_id: string | null
     display_name: string | null
@@ -777,25 +1144,56 @@ export interface GeneratedResults {
     last_sign_in_at: string | null
     last_action_at: string | null
   }[]
+  assign_user_to_task: undefined
+  assignees_of_tasks: {
+    task_id: string | null
+    user_id: string | null
+    name: string | null
+    level: string | null
+    state: string | null
+  }[]
+  attach_file: undefined
+  attach_note: undefined
+  cancel_event_instance: undefined
   changed_items: {
     id: string | null
     item_type: string | null
   }[]
+  claim_variant: undefined
   commented_items: {
     id: string | null
     item_type: string | null
   }[]
   connect_items: undefined
+  create_chat: string
+  create_contact: string
+  create_event: string
   create_file: string
   create_item: string
+  create_place: string
+  create_space: string
   create_tag: string
+  create_task: string
   decline_offer: undefined
   decline_ownership: undefined
+  delete_message: undefined
   delete_tag: undefined
+  detach_file: undefined
+  disclaim_variant: undefined
   disconnect_items: undefined
   display_name_available: boolean
   embed_item: undefined
+  ensure_contact_item: string
   finalize_renounce: undefined
+  finalize_task_detach: string
+  get_chat: {
+    id: string | null
+    kind: string | null
+    title: string | null
+    other_name: string | null
+    other_accepted: boolean | null
+    unread: number | null
+  }[]
   get_item: {
     id: string | null
     type: string | null
@@ -817,6 +1215,19 @@ export interface GeneratedResults {
     level: string | null
     owner_id: string | null
     owner_name: string | null
+  }[]
+  get_person: {
+    id: string | null
+    name: string | null
+    emails: string[] | null
+    phones: string[] | null
+    company: string | null
+    position: string | null
+    birthday: string | null
+    linked_user_id: string | null
+    handle: string | null
+    item_id: string | null
+    is_me: boolean | null
   }[]
   get_user_view: {
     user_id: string | null
@@ -877,6 +1288,50 @@ export interface GeneratedResults {
     level: string | null
     state: string | null
   }[]
+  link_contact_account: undefined
+  link_place: undefined
+  list_event_exceptions: {
+    item_id: string | null
+    original_start: string | null
+    cancelled: boolean | null
+    starts_at: string | null
+    ends_at: string | null
+    title: string | null
+    location_text: string | null
+  }[]
+  list_file_variants: {
+    variant_id: string | null
+    ordinal: number | null
+    is_head: boolean | null
+    purged: boolean | null
+    days_left: number | null
+    holders_count: number | null
+    i_hold: boolean | null
+    disclaimed_by: string[] | null
+    created_at: string | null
+    created_by_name: string | null
+    size_bytes: number | null
+    storage_path: string | null
+  }[]
+  list_messages: {
+    id: string | null
+    author_id: string | null
+    author_name: string | null
+    body: string | null
+    created_at: string | null
+    edited_at: string | null
+    deleted_at: string | null
+    deleted_by_name: string | null
+    attachments: Json | null
+  }[]
+  list_my_chats: {
+    id: string | null
+    kind: string | null
+    title: string | null
+    other_name: string | null
+    other_accepted: boolean | null
+    unread: number | null
+  }[]
   list_my_chats_tree: {
     id: string | null
     title: string | null
@@ -887,6 +1342,19 @@ export interface GeneratedResults {
     parents: Json | null
     rel_kind: string | null
     rel_dir: string | null
+  }[]
+  list_my_contacts: {
+    id: string | null
+    title: string | null
+    item_type: string | null
+    created_at: string | null
+    my_level: string | null
+    is_orphan: boolean | null
+    parents: Json | null
+    rel_kind: string | null
+    rel_dir: string | null
+    linked_user_id: string | null
+    handle: string | null
   }[]
   list_my_contacts_tree: {
     id: string | null
@@ -909,6 +1377,12 @@ export interface GeneratedResults {
     parents: Json | null
     rel_kind: string | null
     rel_dir: string | null
+    starts_at: string | null
+    ends_at: string | null
+    location_text: string | null
+    is_all_day: boolean | null
+    timezone: string | null
+    rrule: string | null
   }[]
   list_my_files: {
     id: string | null
@@ -1011,6 +1485,11 @@ export interface GeneratedResults {
     parents: Json | null
     rel_kind: string | null
     rel_dir: string | null
+    version: number | null
+    status: string | null
+    priority: number | null
+    due_at: string | null
+    completed_at: string | null
   }[]
   list_my_updated_at: {
     item_id: string | null
@@ -1042,6 +1521,7 @@ export interface GeneratedResults {
     title: string | null
     days_left: number | null
   }[]
+  mark_chat_read: undefined
   mark_item_seen: undefined
   mentions_of: {
     message_id: string | null
@@ -1071,12 +1551,14 @@ export interface GeneratedResults {
     hidden: boolean | null
     from_name: string | null
   }[]
+  my_pending_task_ids: string[]
   my_status: {
     approved: boolean | null
     is_admin: boolean | null
     display_name: string | null
     email: string | null
   }[]
+  my_task_assignment: string
   my_usage_stats: {
     owned_items: number | null
     file_count: number | null
@@ -1092,14 +1574,24 @@ export interface GeneratedResults {
     key: string | null
     cnt: number | null
   }[]
+  post_message: string
+  propose_task_anchor: string
   reactivate_owner: undefined
   reevaluate_offers_from: number
+  remove_attendee: undefined
   remove_belongs_to: undefined
   remove_connection: undefined
   remove_inbound_address: undefined
   remove_intake_rule: undefined
   rename_tag: undefined
   renounce_owner: undefined
+  replace_file: {
+    variant_id: string | null
+    ordinal: number | null
+    reused: boolean | null
+    version: number | null
+  }[]
+  request_task_detach: undefined
   resolve_embedded_items: {
     item_id: string | null
     item_type: string | null
@@ -1111,6 +1603,8 @@ export interface GeneratedResults {
     purged: boolean | null
     original_filename: string | null
   }[]
+  respond_assignment: undefined
+  restore_event_instance: undefined
   revoke_access: undefined
   search_text: {
     item_id: string | null
@@ -1127,9 +1621,12 @@ export interface GeneratedResults {
   }[]
   set_connection: undefined
   set_display_name: undefined
+  set_event_instance: undefined
+  set_head: undefined
   set_intake_rule: undefined
   set_list: number
   set_pref: undefined
+  set_project_dates: undefined
   set_tag_color: undefined
   set_user_approved: undefined
   share_apply: {
@@ -1156,14 +1653,29 @@ export interface GeneratedResults {
     shareable: boolean | null
     reason: string | null
   }[]
+  split_event_series: string
   tag_item: undefined
   tag_type_counts: {
     tag_id: string | null
     item_type: string | null
     cnt: number | null
   }[]
+  unassign_task: undefined
   unembed_item: undefined
   unhide: undefined
+  unlink_place: undefined
   untag_item: undefined
+  update_contact: number
+  update_event: number
   update_item: number
+  update_place: number
+  update_task_details: number
+  user_footprint: {
+    kind: string | null
+    item_id: string | null
+    title: string | null
+    item_type: string | null
+    level: string | null
+    state: string | null
+  }[]
 }
