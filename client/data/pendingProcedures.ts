@@ -3,24 +3,6 @@
 // nothing that would call it (see `isProcedureReady`). Parameters as in the
 // catalogue: a trailing "?" marks one that some calls leave out.
 export const PENDING_PROCEDURES = {
-  // users and contacts
-  get_person: ["p_cd"],
-  ensure_contact_item: ["p_cd"],
-  link_contact_account: ["p_contact", "p_user"],
-  create_contact: ["p_title", "p_emails", "p_phones", "p_birthday", "p_company", "p_position"],
-  update_contact: [
-    "p_id",
-    "p_expected_version",
-    "p_title",
-    "p_emails",
-    "p_phones",
-    "p_birthday",
-    "p_company",
-    "p_position",
-    "p_clear",
-  ],
-  list_my_contacts: ["p_show_all"],
-  user_footprint: ["p_user"],
   // chats and comments
   list_messages: ["p_anchor"],
   post_message: ["p_anchor", "p_body"],
@@ -100,23 +82,6 @@ export const PENDING_PROCEDURES = {
   disclaim_variant: ["p_file", "p_variant"],
   attach_file: ["p_file", "p_item"],
   detach_file: ["p_file", "p_item"],
-  // places
-  create_place: ["p_title"],
-  update_place: [
-    "p_id",
-    "p_expected_version",
-    "p_title",
-    "p_lat",
-    "p_lng",
-    "p_address",
-    "p_country_code",
-    "p_city",
-    "p_region",
-    "p_postal",
-    "p_category",
-  ],
-  link_place: ["p_item", "p_place"],
-  unlink_place: ["p_item", "p_place"],
 } as const satisfies Record<string, readonly `p_${string}`[]>
 
 export type PendingProcedure = keyof typeof PENDING_PROCEDURES
