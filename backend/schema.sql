@@ -708,6 +708,13 @@ begin
   on conflict do nothing;
   get diagnostics v_count = row_count;
 
+  -- A countdown that ran out on a version someone took back into keeping
+  -- (or made current) in the meantime ends here.
+  update public.file_variants v set expires_at = null
+   where v.expires_at <= now() and v.purged_at is null
+     and (exists (select 1 from public.file_details d where d.variant_id = v.id)
+          or exists (select 1 from public.file_variant_holders h where h.variant_id = v.id and not h.disclaimed));
+
   insert into app.storage_purge (bucket, path)
   select 'files', o.name from storage.objects o
    where o.bucket_id = 'files' and o.created_at < now() - app.orphan_grace()
@@ -4405,6 +4412,7 @@ begin
     raise exception 'MESSAGE_TOO_LONG: a message holds at most % characters', app.message_max_chars()
       using errcode = '22001';
   end if;
+  -- The moment of writing, not of the transaction: read marks compare with it.
   insert into public.messages (anchor_id, author_id, body, created_at)
   values (p_anchor, v_uid, v_body, clock_timestamp())
   returning id into v_id;
