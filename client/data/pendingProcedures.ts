@@ -3,15 +3,6 @@
 // nothing that would call it (see `isProcedureReady`). Parameters as in the
 // catalogue: a trailing "?" marks one that some calls leave out.
 export const PENDING_PROCEDURES = {
-  // chats and comments
-  list_messages: ["p_anchor"],
-  post_message: ["p_anchor", "p_body"],
-  delete_message: ["p_id"],
-  add_message_ref: ["p_message", "p_item"],
-  mark_chat_read: ["p_chat"],
-  list_my_chats: ["p_host", "p_show_all"],
-  create_chat: ["p_kind", "p_title?", "p_other?"],
-  get_chat: ["p_id"],
   // tasks
   create_task: ["p_title", "p_start_at", "p_due_at", "p_status", "p_priority"],
   update_task_details: ["p_id", "p_expected_version", "p_status", "p_priority", "p_start_at", "p_due_at", "p_clear"],

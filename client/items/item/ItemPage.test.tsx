@@ -9,9 +9,14 @@ import { HeaderProvider, useCurrentHeader } from "../../shell/HeaderProvider"
 vi.mock("../../data/backend", async () => ({ backend: (await import("../../testing/fakeBackend")).fake.backend }))
 // Procedures that have landed in the database, beyond those the client counts as ready.
 const landed = vi.hoisted(() => new Set<string>())
+// and ones taken away again, to see what the page does without them.
+const missing = vi.hoisted(() => new Set<string>())
 vi.mock("../../data/pendingProcedures", async (importOriginal) => {
   const real = await importOriginal<typeof import("../../data/pendingProcedures")>()
-  return { ...real, isProcedureReady: (name: string) => landed.has(name) || real.isProcedureReady(name) }
+  return {
+    ...real,
+    isProcedureReady: (name: string) => !missing.has(name) && (landed.has(name) || real.isProcedureReady(name)),
+  }
 })
 vi.mock("../../session/SessionProvider", () => ({
   useSession: () => ({ session: { user: { id: "u1", email: "u1@example.com" } }, loading: false, recovery: false }),
@@ -84,6 +89,7 @@ const item = (type: string, title: string | null, version = 1) => ({
 
 beforeEach(() => {
   landed.clear()
+  missing.clear()
   resetFake()
   changeLanguage("en")
   header = null
@@ -185,6 +191,7 @@ describe("ItemPage", () => {
   })
 
   it("reads nothing the database lacks: no chat, no mark as read; the mentions, which it has", async () => {
+    for (const name of ["get_chat", "mark_chat_read"]) missing.add(name)
     serve({
       item: item("chat", "Team"),
       chat: { kind: "direct", title: null, other_name: "Bob", other_accepted: false },
