@@ -57,22 +57,6 @@ export const PENDING_PROCEDURES = {
   add_attendee: ["p_event", "p_contact"],
   remove_attendee: ["p_event", "p_contact"],
   attach_note: ["p_note", "p_item"],
-  // files
-  replace_file: [
-    "p_file",
-    "p_expected_version",
-    "p_storage_path",
-    "p_mime",
-    "p_size_bytes",
-    "p_original_filename",
-    "p_sha256",
-  ],
-  list_file_variants: ["p_file"],
-  set_head: ["p_file", "p_variant"],
-  claim_variant: ["p_file", "p_variant"],
-  disclaim_variant: ["p_file", "p_variant"],
-  attach_file: ["p_file", "p_item"],
-  detach_file: ["p_file", "p_item"],
 } as const satisfies Record<string, readonly `p_${string}`[]>
 
 export type PendingProcedure = keyof typeof PENDING_PROCEDURES
