@@ -94,8 +94,7 @@ function parseOptions(text: string): Partial<Options> | null {
     const o = RRule.parseString(text)
     if (o.freq === undefined || o.freq === null) return null
     // Throws on parts the engine cannot evaluate (a bad BYDAY, for one).
-    new RRule({ ...o, dtstart: new Date(0) }).options
-    return o
+    return new RRule({ ...o, dtstart: new Date(0) }).options ? o : null
   } catch {
     return null
   }
@@ -199,7 +198,7 @@ export function expandOccurrences(
   const byEvent = new Map<string, Map<number, EventException>>()
   for (const x of exceptions) {
     let m = byEvent.get(x.itemId)
-    if (!m) byEvent.set(x.itemId, (m = new Map()))
+    if (!m) byEvent.set(x.itemId, (m = new Map<number, EventException>()))
     m.set(ms(x.originalStart), x)
   }
   const fromMs = ms(from)
