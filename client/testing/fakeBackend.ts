@@ -42,6 +42,37 @@ export interface TableCall {
   ops: [string, unknown[]][]
 }
 
+/** A live channel as the client opened it; tests fire its events by hand. */
+export interface FakeChannel {
+  name: string
+  filters: unknown[]
+  handlers: ((payload: unknown) => void)[]
+  onStatus: ((status: string) => void) | null
+  removed: boolean
+  on(kind: string, filter: unknown, handler: (payload: unknown) => void): FakeChannel
+  subscribe(onStatus?: (status: string) => void): FakeChannel
+}
+
+function fakeChannel(name: string): FakeChannel {
+  const ch: FakeChannel = {
+    name,
+    filters: [],
+    handlers: [],
+    onStatus: null,
+    removed: false,
+    on(_kind, filter, handler) {
+      ch.filters.push(filter)
+      ch.handlers.push(handler)
+      return ch
+    },
+    subscribe(onStatus) {
+      ch.onStatus = onStatus ?? null
+      return ch
+    },
+  }
+  return ch
+}
+
 const TABLE_STEPS = ["select", "filter", "or", "eq", "in", "order", "limit", "maybeSingle"] as const
 
 export function createFakeBackend() {
@@ -51,6 +82,7 @@ export function createFakeBackend() {
     tableCalls: [] as TableCall[],
     /** When set, every table read answers this instead of the stored rows. */
     tableAnswer: null as Answer | null,
+    channels: [] as FakeChannel[],
   }
   // Every step of a table read returns the same builder; awaiting it answers
   // with all stored rows of the table (tests store the rows the read expects).
@@ -71,6 +103,15 @@ export function createFakeBackend() {
   const backend = {
     rpc: vi.fn(async (name: string, body: Record<string, unknown>) => state.handler(name, body ?? {})),
     from,
+    channel: vi.fn((name: string) => {
+      const ch = fakeChannel(name)
+      state.channels.push(ch)
+      return ch
+    }),
+    removeChannel: vi.fn(async (ch: FakeChannel) => {
+      ch.removed = true
+      return "ok"
+    }),
     auth: {
       updateUser: vi.fn(async (_attributes: unknown, _options?: unknown) => ({ data: {}, error: null as unknown })),
       signOut: vi.fn(async () => ({ error: null })),
@@ -108,6 +149,7 @@ export function resetFake(): void {
   fake.backend.auth.signOut.mockClear()
   fake.state.tables = {}
   fake.state.tableCalls = []
+  fake.state.channels = []
   fake.state.tableAnswer = null
   fake.onRpc(unexpected)
 }
