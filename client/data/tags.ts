@@ -72,3 +72,8 @@ export function deleteTag(name: string): Promise<void> {
 export function setTagColor(id: string, color: string): Promise<void> {
   return callRpc("set_tag_color", { p_tag: id, p_color: color })
 }
+
+/** A new tag of the caller's; a name already used (in any case) is refused. */
+export function createTag(name: string, color: string | null): Promise<string> {
+  return callRpcValue("create_tag", { p_name: name, p_color: color })
+}

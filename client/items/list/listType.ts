@@ -3,7 +3,7 @@ import ChecklistOutlined from "@mui/icons-material/ChecklistOutlined"
 import ListAltOutlined from "@mui/icons-material/ListAltOutlined"
 import { lazy } from "react"
 import { defineItemType } from "../registry/itemType"
-import { BY_DATE, folderPanelAttach, folderPanelUnlink, NameCreateDialog, panelTexts, treeRead } from "../registry/rows"
+import { BY_DATE, folderPanelAttach, folderPanelUnlink, panelTexts, treeRead } from "../registry/rows"
 
 export const listType = defineItemType({
   code: "list",
@@ -22,7 +22,7 @@ export const listType = defineItemType({
   },
   page: { crumb: true, ownCard: true },
   Editor: lazy(() => import("./ListEditor")),
-  CreateDialog: NameCreateDialog,
+  CreateDialog: lazy(() => import("./ListCreateDialog")),
   links: {
     attach: folderPanelAttach("list"),
     unlink: folderPanelUnlink("list"),

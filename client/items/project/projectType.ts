@@ -4,15 +4,7 @@ import ArchitectureOutlined from "@mui/icons-material/ArchitectureOutlined"
 import { lazy } from "react"
 import { defineItemType } from "../registry/itemType"
 import { belongsTo, connect, disconnect, dropAction, linkPlace, step, steps } from "../registry/plans"
-import {
-  byDirection,
-  NameCreateDialog,
-  panelTexts,
-  tagHostRow,
-  treeRead,
-  unlinkByKind,
-  untagFromHost,
-} from "../registry/rows"
+import { byDirection, panelTexts, tagHostRow, treeRead, unlinkByKind, untagFromHost } from "../registry/rows"
 
 const INTO_PROJECT = ["contact", "event", "note", "mail", "file", "folder", "chat"]
 
@@ -33,7 +25,7 @@ export const projectType = defineItemType({
   },
   page: { crumb: true, ownCard: true },
   Editor: lazy(() => import("./ProjectEditor")),
-  CreateDialog: NameCreateDialog,
+  CreateDialog: lazy(() => import("./ProjectCreateDialog")),
   links: {
     attach: [
       { hosts: ["project", "space"], plan: (c) => steps(belongsTo(c.item.id, c.host.id)) },

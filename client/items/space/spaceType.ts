@@ -4,16 +4,7 @@ import { lazy } from "react"
 import { SpacesIcon } from "../../components/icons/SpacesIcon"
 import { defineItemType } from "../registry/itemType"
 import { belongsTo, disconnect, steps } from "../registry/plans"
-import {
-  BY_NAME,
-  byDirection,
-  NameCreateDialog,
-  panelTexts,
-  tagHostRow,
-  treeRead,
-  unlinkByKind,
-  untagFromHost,
-} from "../registry/rows"
+import { BY_NAME, byDirection, panelTexts, tagHostRow, treeRead, unlinkByKind, untagFromHost } from "../registry/rows"
 
 export const spaceType = defineItemType({
   code: "space",
@@ -32,7 +23,7 @@ export const spaceType = defineItemType({
   },
   page: { crumb: true, ownCard: true },
   Editor: lazy(() => import("./SpaceEditor")),
-  CreateDialog: NameCreateDialog,
+  CreateDialog: lazy(() => import("./SpaceCreateDialog")),
   links: {
     attach: [
       { hosts: ["space"], plan: (c) => steps(belongsTo(c.item.id, c.host.id)) },

@@ -1,10 +1,11 @@
 // Tags: named marks on items; an item's tags are read by name.
 import LocalOfferOutlined from "@mui/icons-material/LocalOfferOutlined"
 import SellOutlined from "@mui/icons-material/SellOutlined"
+import { lazy } from "react"
 import type { TreeRow } from "../../data/trees"
 import { defineItemType } from "../registry/itemType"
 import { dropAction, steps, tagItem, tagName, untagItem } from "../registry/plans"
-import { BY_NAME, NameCreateDialog } from "../registry/rows"
+import { BY_NAME } from "../registry/rows"
 
 /** Tags carry their name as the title. */
 function tagRow(raw: Record<string, unknown>): TreeRow {
@@ -36,7 +37,7 @@ export const tagType = defineItemType({
   },
   // A tag shows only its panels; the header renames and hides it.
   page: { crumb: false, ownCard: false },
-  CreateDialog: NameCreateDialog,
+  CreateDialog: lazy(() => import("./TagCreateDialog")),
   links: {
     attach: [
       {
