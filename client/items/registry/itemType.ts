@@ -9,6 +9,7 @@ import type { RpcName } from "../../data/rpcCatalogue"
 import type { TreeRow } from "../../data/trees"
 import type { ItemEditorProps } from "../item/editorProps"
 import type { RowRelation } from "../links/relationList"
+import type { SectionProps } from "../sections/sectionProps"
 import type { SortDir, SortField } from "../sections/treeView"
 import type { DragItem, DropAction, LinkPlan } from "./plans"
 
@@ -133,6 +134,8 @@ export interface ItemTypeDescriptor {
   /** The view at the top of the item page, loaded on first use; none for types that show only panels. */
   Editor?: LazyExoticComponent<ComponentType<ItemEditorProps>>
   CreateDialog?: LazyExoticComponent<ComponentType<CreateDialogProps>>
+  /** The type's own section panel, loaded on first use; the shared panel otherwise. */
+  Panel?: LazyExoticComponent<ComponentType<SectionProps>>
   /** The type's panel on item pages: what its add and unlink do. */
   links?: LinkRows
   drops?: readonly DropRow[]

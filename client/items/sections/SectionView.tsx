@@ -1,4 +1,4 @@
-import { memo } from "react"
+import { memo, Suspense } from "react"
 import { sectionType } from "../registry"
 import { SectionPanel } from "./SectionPanel"
 import type { SectionProps } from "./sectionProps"
@@ -13,5 +13,12 @@ export const SectionView = memo(function SectionView({ type, ...props }: Section
   // Tags take only the first inputs: no picking, sharing or selecting.
   const { home, filter, host, order } = props
   const inputs = d.section.controls === "tags" ? { home, filter, host, order } : props
+  if (d.Panel) {
+    return (
+      <Suspense fallback={null}>
+        <d.Panel {...inputs} />
+      </Suspense>
+    )
+  }
   return <SectionPanel type={type} {...inputs} />
 })
