@@ -193,6 +193,91 @@ CREATE FUNCTION app.can_see(p_item uuid, p_user uuid) RETURNS boolean
 $$;
 
 --
+-- Name: capture_mail(uuid, jsonb, text, text, jsonb); Type: FUNCTION; Schema: app; Owner: -
+--
+
+CREATE FUNCTION app.capture_mail(p_user uuid, p_envelope jsonb, p_subject text, p_html text, p_files jsonb) RETURNS uuid
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+declare
+  v_from text := lower(app.clean_email(p_envelope ->> 'from_addr'));
+  v_message_id text := nullif(p_envelope ->> 'message_id', '');
+  v_subject text := left(btrim(coalesce(p_subject, '')), 300);
+  v_id uuid;
+  v_file uuid;
+  v_variant uuid;
+  f jsonb;
+begin
+  perform app.require_gateway();
+  if not exists (select 1 from public.user_inbound_address a
+                  where a.user_id = p_user and lower(a.email) = v_from and a.verified_at is not null)
+     or not app.is_approved(p_user) then
+    raise exception 'UNKNOWN_SENDER: not a verified sender address of this account' using errcode = '42501';
+  end if;
+  if jsonb_typeof(coalesce(p_files, '[]')) <> 'array' then
+    raise exception 'INVALID_ARGUMENT: the files are a list' using errcode = '22023';
+  end if;
+  -- One filing per user and Message-ID at a time.
+  perform pg_advisory_xact_lock(hashtextextended(p_user::text || coalesce(v_message_id, ''), 0));
+  if v_message_id is not null then
+    select i.id into v_id
+      from public.mail_details m
+      join public.items i on i.id = m.item_id
+     where m.message_id_header = v_message_id and i.created_by = p_user and i.trashed_at is null
+     limit 1;
+    if v_id is not null then
+      return v_id;
+    end if;
+  end if;
+
+  v_id := app.new_item(p_user, 'mail', nullif(v_subject, ''), p_html);
+  -- The mail view shows its own text for a message without a subject.
+  if v_subject = '' then
+    update public.items set title = '' where id = v_id;
+  end if;
+  insert into public.mail_details (item_id, from_addr, from_name, to_addrs, cc_addrs, sent_at, direction,
+                                   message_id_header)
+  values (v_id, v_from, nullif(btrim(p_envelope ->> 'from_name'), ''),
+          coalesce(array(select jsonb_array_elements_text(p_envelope -> 'to')), '{}'),
+          coalesce(array(select jsonb_array_elements_text(p_envelope -> 'cc')), '{}'),
+          coalesce(to_timestamp((p_envelope ->> 'sent_at')::double precision), now()),
+          'inbound', v_message_id)
+  on conflict (item_id) do update
+    set from_addr = excluded.from_addr, from_name = excluded.from_name, to_addrs = excluded.to_addrs,
+        cc_addrs = excluded.cc_addrs, sent_at = excluded.sent_at, direction = excluded.direction,
+        message_id_header = excluded.message_id_header;
+
+  for f in select * from jsonb_array_elements(coalesce(p_files, '[]')) loop
+    if split_part(f ->> 'path', '/', 1) <> p_user::text or strpos(f ->> 'path', '/') = 0 then
+      raise exception 'INVALID_ARGUMENT: attachments are stored under the owner''s folder' using errcode = '22023';
+    end if;
+    insert into storage.objects (bucket_id, name, owner, owner_id, version, metadata)
+    values ('files', normalize(f ->> 'path', NFC), p_user, p_user::text, f ->> 'version',
+            jsonb_build_object('eTag', '"' || (f ->> 'sha256') || '"', 'size', (f ->> 'size')::bigint,
+                               'mimetype', f ->> 'mime', 'cacheControl', 'no-cache', 'lastModified', null,
+                               'contentLength', (f ->> 'size')::bigint, 'httpStatusCode', 200));
+    v_file := app.new_item(p_user, 'file', f ->> 'name', null);
+    insert into public.file_variants (item_id, ordinal, storage_path, mime, size_bytes, sha256,
+                                      original_filename, created_by)
+    values (v_file, 1, normalize(f ->> 'path', NFC), f ->> 'mime', (f ->> 'size')::bigint, f ->> 'sha256',
+            f ->> 'name', p_user)
+    returning id into v_variant;
+    insert into public.file_variant_holders (variant_id, user_id) values (v_variant, p_user);
+    insert into public.file_details (item_id, variant_id, storage_path, mime, original_filename, size_bytes)
+    values (v_file, v_variant, normalize(f ->> 'path', NFC), f ->> 'mime', f ->> 'name', (f ->> 'size')::bigint)
+    on conflict (item_id) do update
+      set variant_id = excluded.variant_id, storage_path = excluded.storage_path, mime = excluded.mime,
+          original_filename = excluded.original_filename, size_bytes = excluded.size_bytes;
+    insert into public.relations (from_id, to_id, kind, created_by)
+    values (v_file, v_id, 'attached_to', p_user);
+    perform app.log(v_id, p_user, 'file.attached', jsonb_build_object('file', v_file));
+  end loop;
+  return v_id;
+end
+$$;
+
+--
 -- Name: chat_summary(uuid, uuid); Type: FUNCTION; Schema: app; Owner: -
 --
 
@@ -550,6 +635,35 @@ end
 $$;
 
 --
+-- Name: confirm_inbound_address(text); Type: FUNCTION; Schema: app; Owner: -
+--
+
+CREATE FUNCTION app.confirm_inbound_address(p_token text) RETURNS text
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+declare
+  v_address uuid;
+  v_email text;
+  v_user uuid;
+begin
+  perform app.require_gateway();
+  delete from app.inbound_confirmations c
+   where c.token_sha256 = encode(sha256(convert_to(coalesce(p_token, ''), 'UTF8')), 'hex')
+     and c.sent_at > now() - interval '7 days'
+  returning c.address_id into v_address;
+  if v_address is null then
+    raise exception 'INVALID_TOKEN: this confirmation link is not valid or has expired' using errcode = '22023';
+  end if;
+  update public.user_inbound_address set verified_at = now()
+   where id = v_address
+  returning email, user_id into v_email, v_user;
+  perform app.touch(v_user);
+  return v_email;
+end
+$$;
+
+--
 -- Name: connected(uuid, uuid); Type: FUNCTION; Schema: app; Owner: -
 --
 
@@ -872,6 +986,24 @@ begin
        where i.id = a.item_id and i.type = t.type and i.trashed_at is null
          and i.id not in (select h.item_id from public.hidden_items h where h.user_id = p_user)
       offset 0) i;
+end
+$$;
+
+--
+-- Name: inbound_confirmation_email(text); Type: FUNCTION; Schema: app; Owner: -
+--
+
+CREATE FUNCTION app.inbound_confirmation_email(p_token text) RETURNS text
+    LANGUAGE plpgsql STABLE SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+begin
+  perform app.require_gateway();
+  return (select a.email
+            from app.inbound_confirmations c
+            join public.user_inbound_address a on a.id = c.address_id
+           where c.token_sha256 = encode(sha256(convert_to(coalesce(p_token, ''), 'UTF8')), 'hex')
+             and c.sent_at > now() - interval '7 days');
 end
 $$;
 
@@ -1225,6 +1357,24 @@ CREATE FUNCTION app.log(p_item uuid, p_actor uuid, p_opcode text, p_details json
 $$;
 
 --
+-- Name: mail_sender(text); Type: FUNCTION; Schema: app; Owner: -
+--
+
+CREATE FUNCTION app.mail_sender(p_email text) RETURNS TABLE(user_id uuid, verified boolean)
+    LANGUAGE plpgsql STABLE SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+begin
+  perform app.require_gateway();
+  return query
+    select a.user_id, a.verified_at is not null
+      from public.user_inbound_address a
+     where lower(a.email) = lower(app.clean_email(p_email))
+       and app.is_approved(a.user_id);
+end
+$$;
+
+--
 -- Name: make_head(uuid, public.file_variants); Type: FUNCTION; Schema: app; Owner: -
 --
 
@@ -1396,6 +1546,20 @@ end
 $$;
 
 --
+-- Name: queue_inbound_confirmation(); Type: FUNCTION; Schema: app; Owner: -
+--
+
+CREATE FUNCTION app.queue_inbound_confirmation() RETURNS trigger
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+begin
+  insert into app.inbound_confirmations (address_id) values (new.id) on conflict do nothing;
+  return new;
+end
+$$;
+
+--
 -- Name: reachable(uuid, uuid); Type: FUNCTION; Schema: app; Owner: -
 --
 
@@ -1556,6 +1720,21 @@ begin
        where d.owner_id = p_owner and d.name_key = app.tag_name_key(p_name)
          and d.item_id is distinct from p_except) then
     raise exception 'TAG_EXISTS: there is already a tag named "%"', btrim(p_name) using errcode = '23505';
+  end if;
+end
+$$;
+
+--
+-- Name: require_gateway(); Type: FUNCTION; Schema: app; Owner: -
+--
+
+CREATE FUNCTION app.require_gateway() RETURNS void
+    LANGUAGE plpgsql STABLE
+    SET search_path TO ''
+    AS $$
+begin
+  if coalesce(auth.role(), '') not in ('', 'service_role') or auth.uid() is not null then
+    raise exception 'FORBIDDEN: only the backend itself files mail' using errcode = '42501';
   end if;
 end
 $$;
@@ -1952,6 +2131,39 @@ CREATE FUNCTION app.tag_name_key(p_name text) RETURNS text
     SET search_path TO ''
     AS $$
   select lower(btrim(coalesce(p_name, '')))
+$$;
+
+--
+-- Name: take_inbound_confirmations(integer); Type: FUNCTION; Schema: app; Owner: -
+--
+
+CREATE FUNCTION app.take_inbound_confirmations(p_limit integer) RETURNS TABLE(email text, token text)
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+declare
+  r record;
+  v_token text;
+begin
+  perform app.require_gateway();
+  for r in
+    select c.address_id, a.email
+      from app.inbound_confirmations c
+      join public.user_inbound_address a on a.id = c.address_id
+     where c.sent_at is null and a.verified_at is null
+     order by c.created_at
+     limit greatest(coalesce(p_limit, 0), 0)
+       for update of c skip locked
+  loop
+    v_token := replace(gen_random_uuid()::text, '-', '') || replace(gen_random_uuid()::text, '-', '');
+    update app.inbound_confirmations
+       set token_sha256 = encode(sha256(convert_to(v_token, 'UTF8')), 'hex'), sent_at = now()
+     where address_id = r.address_id;
+    email := r.email;
+    token := v_token;
+    return next;
+  end loop;
+end
 $$;
 
 --
@@ -6061,6 +6273,17 @@ end
 $$;
 
 --
+-- Name: inbound_confirmations; Type: TABLE; Schema: app; Owner: -
+--
+
+CREATE TABLE app.inbound_confirmations (
+    address_id uuid NOT NULL,
+    token_sha256 text,
+    sent_at timestamp with time zone,
+    created_at timestamp with time zone DEFAULT now() NOT NULL
+);
+
+--
 -- Name: search_docs; Type: TABLE; Schema: app; Owner: -
 --
 
@@ -6459,6 +6682,20 @@ CREATE TABLE public.user_prefs (
 );
 
 --
+-- Name: inbound_confirmations inbound_confirmations_pkey; Type: CONSTRAINT; Schema: app; Owner: -
+--
+
+ALTER TABLE ONLY app.inbound_confirmations
+    ADD CONSTRAINT inbound_confirmations_pkey PRIMARY KEY (address_id);
+
+--
+-- Name: inbound_confirmations inbound_confirmations_token_sha256_key; Type: CONSTRAINT; Schema: app; Owner: -
+--
+
+ALTER TABLE ONLY app.inbound_confirmations
+    ADD CONSTRAINT inbound_confirmations_token_sha256_key UNIQUE (token_sha256);
+
+--
 -- Name: search_docs search_docs_pkey; Type: CONSTRAINT; Schema: app; Owner: -
 --
 
@@ -6702,6 +6939,12 @@ ALTER TABLE ONLY public.user_inbound_address
 
 ALTER TABLE ONLY public.user_prefs
     ADD CONSTRAINT user_prefs_pkey PRIMARY KEY (user_id, key);
+
+--
+-- Name: inbound_confirmations_unsent; Type: INDEX; Schema: app; Owner: -
+--
+
+CREATE INDEX inbound_confirmations_unsent ON app.inbound_confirmations USING btree (created_at) WHERE (sent_at IS NULL);
 
 --
 -- Name: search_docs_doc; Type: INDEX; Schema: app; Owner: -
@@ -6960,6 +7203,19 @@ CREATE TRIGGER mail_details_search AFTER INSERT OR UPDATE OF from_name, from_add
 --
 
 CREATE TRIGGER place_details_search AFTER INSERT OR UPDATE OF address, city, region, postal ON public.place_details FOR EACH ROW EXECUTE FUNCTION app.search_refresh_details();
+
+--
+-- Name: user_inbound_address user_inbound_address_confirm; Type: TRIGGER; Schema: public; Owner: -
+--
+
+CREATE TRIGGER user_inbound_address_confirm AFTER INSERT ON public.user_inbound_address FOR EACH ROW WHEN ((new.verified_at IS NULL)) EXECUTE FUNCTION app.queue_inbound_confirmation();
+
+--
+-- Name: inbound_confirmations inbound_confirmations_address_id_fkey; Type: FK CONSTRAINT; Schema: app; Owner: -
+--
+
+ALTER TABLE ONLY app.inbound_confirmations
+    ADD CONSTRAINT inbound_confirmations_address_id_fkey FOREIGN KEY (address_id) REFERENCES public.user_inbound_address(id) ON DELETE CASCADE;
 
 --
 -- Name: search_docs search_docs_item_id_fkey; Type: FK CONSTRAINT; Schema: app; Owner: -
@@ -7389,6 +7645,12 @@ ALTER TABLE ONLY public.user_prefs
     ADD CONSTRAINT user_prefs_user_id_fkey FOREIGN KEY (user_id) REFERENCES public.profiles(id) ON DELETE CASCADE;
 
 --
+-- Name: inbound_confirmations; Type: ROW SECURITY; Schema: app; Owner: -
+--
+
+ALTER TABLE app.inbound_confirmations ENABLE ROW LEVEL SECURITY;
+
+--
 -- Name: search_docs; Type: ROW SECURITY; Schema: app; Owner: -
 --
 
@@ -7729,6 +7991,13 @@ REVOKE ALL ON FUNCTION app.can_be_located(p_type text) FROM PUBLIC;
 REVOKE ALL ON FUNCTION app.can_see(p_item uuid, p_user uuid) FROM PUBLIC;
 
 --
+-- Name: FUNCTION capture_mail(p_user uuid, p_envelope jsonb, p_subject text, p_html text, p_files jsonb); Type: ACL; Schema: app; Owner: -
+--
+
+REVOKE ALL ON FUNCTION app.capture_mail(p_user uuid, p_envelope jsonb, p_subject text, p_html text, p_files jsonb) FROM PUBLIC;
+GRANT ALL ON FUNCTION app.capture_mail(p_user uuid, p_envelope jsonb, p_subject text, p_html text, p_files jsonb) TO service_role;
+
+--
 -- Name: FUNCTION chat_summary(p_chat uuid, p_user uuid); Type: ACL; Schema: app; Owner: -
 --
 
@@ -7819,6 +8088,13 @@ REVOKE ALL ON FUNCTION app.clean_email(p_email text) FROM PUBLIC;
 REVOKE ALL ON FUNCTION app.clean_list(p_list text[], p_what text) FROM PUBLIC;
 
 --
+-- Name: FUNCTION confirm_inbound_address(p_token text); Type: ACL; Schema: app; Owner: -
+--
+
+REVOKE ALL ON FUNCTION app.confirm_inbound_address(p_token text) FROM PUBLIC;
+GRANT ALL ON FUNCTION app.confirm_inbound_address(p_token text) TO service_role;
+
+--
 -- Name: FUNCTION connected(p_a uuid, p_b uuid); Type: ACL; Schema: app; Owner: -
 --
 
@@ -7901,6 +8177,13 @@ REVOKE ALL ON FUNCTION app.html_text(p_html text) FROM PUBLIC;
 --
 
 REVOKE ALL ON FUNCTION app.important_items(p_user uuid) FROM PUBLIC;
+
+--
+-- Name: FUNCTION inbound_confirmation_email(p_token text); Type: ACL; Schema: app; Owner: -
+--
+
+REVOKE ALL ON FUNCTION app.inbound_confirmation_email(p_token text) FROM PUBLIC;
+GRANT ALL ON FUNCTION app.inbound_confirmation_email(p_token text) TO service_role;
 
 --
 -- Name: TABLE intake_rules; Type: ACL; Schema: public; Owner: -
@@ -8040,6 +8323,13 @@ REVOKE ALL ON FUNCTION app.lock_trash_row(p_scope uuid, p_user uuid, p_allow_exp
 REVOKE ALL ON FUNCTION app.log(p_item uuid, p_actor uuid, p_opcode text, p_details jsonb) FROM PUBLIC;
 
 --
+-- Name: FUNCTION mail_sender(p_email text); Type: ACL; Schema: app; Owner: -
+--
+
+REVOKE ALL ON FUNCTION app.mail_sender(p_email text) FROM PUBLIC;
+GRANT ALL ON FUNCTION app.mail_sender(p_email text) TO service_role;
+
+--
 -- Name: FUNCTION make_head(p_file uuid, p_variant public.file_variants); Type: ACL; Schema: app; Owner: -
 --
 
@@ -8111,6 +8401,12 @@ REVOKE ALL ON FUNCTION app.orphan_grace() FROM PUBLIC;
 REVOKE ALL ON FUNCTION app.purge_item(p_item uuid) FROM PUBLIC;
 
 --
+-- Name: FUNCTION queue_inbound_confirmation(); Type: ACL; Schema: app; Owner: -
+--
+
+REVOKE ALL ON FUNCTION app.queue_inbound_confirmation() FROM PUBLIC;
+
+--
 -- Name: FUNCTION reachable(p_from uuid, p_to uuid); Type: ACL; Schema: app; Owner: -
 --
 
@@ -8163,6 +8459,13 @@ REVOKE ALL ON FUNCTION app.require_detach_level(p_task uuid, p_anchor uuid, p_us
 --
 
 REVOKE ALL ON FUNCTION app.require_free_tag_name(p_owner uuid, p_name text, p_except uuid) FROM PUBLIC;
+
+--
+-- Name: FUNCTION require_gateway(); Type: ACL; Schema: app; Owner: -
+--
+
+REVOKE ALL ON FUNCTION app.require_gateway() FROM PUBLIC;
+GRANT ALL ON FUNCTION app.require_gateway() TO service_role;
 
 --
 -- Name: FUNCTION require_level(p_item uuid, p_user uuid, p_min text); Type: ACL; Schema: app; Owner: -
@@ -8301,6 +8604,13 @@ REVOKE ALL ON FUNCTION app.sync_tag_name() FROM PUBLIC;
 --
 
 REVOKE ALL ON FUNCTION app.tag_name_key(p_name text) FROM PUBLIC;
+
+--
+-- Name: FUNCTION take_inbound_confirmations(p_limit integer); Type: ACL; Schema: app; Owner: -
+--
+
+REVOKE ALL ON FUNCTION app.take_inbound_confirmations(p_limit integer) FROM PUBLIC;
+GRANT ALL ON FUNCTION app.take_inbound_confirmations(p_limit integer) TO service_role;
 
 --
 -- Name: FUNCTION title_or_untitled(p_title text, p_user uuid); Type: ACL; Schema: app; Owner: -
