@@ -27,6 +27,8 @@ describe("client bundle", () => {
         row("  the entry chunk", ["", kb(s.entry)]),
         row(`  entry + application, the sign-in screen (${s.startChunks})`, ["", kb(s.start)]),
         row(`  the shell (${s.shellChunks})`, ["", kb(s.shell)]),
+        row("  a language other than English adds (largest)", ["", kb(s.language)]),
+        row("signed-in start in that language", [kb(START_BUDGET), kb(s.start + s.shell + s.language)]),
         row(`home page adds (${s.homeChunks} chunks)`, ["", kb(s.home)]),
         row(`mobile wrapper only, not in any start (${s.mobileChunks})`, ["", kb(s.mobile)]),
       ].join("\n"),

@@ -24,7 +24,12 @@ export interface ChunkSizes {
   /** Loaded only inside the mobile wrapper: never part of a browser's or the desktop's start. */
   mobile: number
   mobileChunks: number
+  /** The largest of the other languages' texts, which a user of that language loads before the first frame. */
+  language: number
 }
+
+/** Texts of a language other than English, fetched only by a user of that language. */
+export const LANGUAGE_CHUNK = /^dictionary-[\w-]+\.js$/
 
 /** Chunks of the mobile wrapper's code, which the client imports only behind its platform test. */
 export const MOBILE_ONLY_CHUNK = /^(?:Mobile|mobile)\w*-[\w-]+\.js$/
@@ -73,7 +78,10 @@ export function chunkSizes(dist: string): ChunkSizes {
   }
   // The entry's own dynamic imports are the application it loads at once;
   // the pages and editors further down load on demand.
-  const start = closure([entry, ...imports(read(entry), DYNAMIC).filter((f) => !MOBILE_ONLY_CHUNK.test(f))])
+  const start = closure([
+    entry,
+    ...imports(read(entry), DYNAMIC).filter((f) => !MOBILE_ONLY_CHUNK.test(f) && !LANGUAGE_CHUNK.test(f)),
+  ])
   const named = (name: string) => readdirSync(assets).filter((f) => new RegExp(`^${name}-[\\w-]+\\.js$`).test(f))
   const shell = closure(named("AppShell"), start)
   const home = closure(named("HomePage"), new Set([...start, ...shell]))
@@ -91,5 +99,11 @@ export function chunkSizes(dist: string): ChunkSizes {
     homeChunks: home.size,
     mobile: size(mobile),
     mobileChunks: mobile.size,
+    language: Math.max(
+      0,
+      ...readdirSync(assets)
+        .filter((f) => LANGUAGE_CHUNK.test(f))
+        .map((f) => size([f])),
+    ),
   }
 }

@@ -28,11 +28,13 @@ if (missing.length > 0) {
     </StrictMode>,
   )
 } else {
-  void import("./boot/Application").then(({ Application }) =>
+  void import("./boot/Application").then(async ({ Application, languageReady }) => {
+    // Texts in a language other than English come in their own chunk.
+    await languageReady()
     root.render(
       <StrictMode>
         <Application />
       </StrictMode>,
-    ),
-  )
+    )
+  })
 }

@@ -1,6 +1,7 @@
 import { act, cleanup, render } from "@testing-library/react"
 import { memo } from "react"
-import { afterEach, describe, expect, it } from "vitest"
+import { afterEach, describe, expect, it, vi } from "vitest"
+import { PRE_LANGUAGE_KEY } from "./startLanguage"
 import { changeLanguage, getLanguage, t, tList, useI18n, type TFunction } from "./i18n"
 
 const initial = getLanguage()
@@ -51,5 +52,41 @@ describe("language switch", () => {
     changeLanguage("de")
     expect(t("pg.untitled")).toBe("(untitled)")
     expect(t("lang.es")).toBe("Español")
+  })
+})
+
+describe("a language whose texts are not loaded yet", () => {
+  // A fresh module instance: only English is part of it until a switch asks for more.
+  async function freshI18n() {
+    vi.resetModules()
+    return await import("./i18n")
+  }
+
+  it("switches only once its texts are there, and the last of overlapping requests wins", async () => {
+    const cases: { requests: string[]; expected: string; text: string }[] = [
+      { requests: ["ru"], expected: "ru", text: "Сохранить" },
+      { requests: ["ru", "es"], expected: "es", text: "Guardar" },
+      { requests: ["es", "en"], expected: "en", text: "Save" },
+    ]
+    for (const { requests, expected, text } of cases) {
+      const fresh = await freshI18n()
+      for (const code of requests) fresh.changeLanguage(code)
+      // Until the chunk arrives the screen keeps its whole current language.
+      if (expected !== "en") expect(fresh.getLanguage()).toBe("en")
+      await vi.waitFor(() => expect(fresh.getLanguage()).toBe(expected))
+      expect(fresh.t("common.save")).toBe(text)
+    }
+  })
+
+  it("is ready for the first frame once languageReady resolves", async () => {
+    localStorage.setItem(PRE_LANGUAGE_KEY, "es")
+    try {
+      const fresh = await freshI18n()
+      expect(fresh.getLanguage()).toBe("es")
+      await fresh.languageReady()
+      expect(fresh.t("common.save")).toBe("Guardar")
+    } finally {
+      localStorage.removeItem(PRE_LANGUAGE_KEY)
+    }
   })
 })

@@ -1,5 +1,5 @@
 import { useCallback, useMemo, useSyncExternalStore } from "react"
-import { DICTIONARIES } from "./dictionaries"
+import { DICTIONARIES, loadDictionary, needsLoading } from "./dictionaries"
 import { translate, translateList, type TValues } from "./translate"
 import { startLanguage } from "./startLanguage"
 
@@ -12,10 +12,33 @@ export function getLanguage(): string {
   return current
 }
 
-export function changeLanguage(code: string): void {
+let requested: string = current
+
+function apply(code: string): void {
   if (code === current) return
   current = code
   for (const l of [...listeners]) l()
+}
+
+/**
+ * Switches the interface language; one whose texts are not loaded yet
+ * switches once they are, so the screen never shows a half-translated frame.
+ * The last request wins when several overlap.
+ */
+export function changeLanguage(code: string): void {
+  requested = code
+  if (!needsLoading(code)) {
+    apply(code)
+    return
+  }
+  void loadDictionary(code).then(() => {
+    if (requested === code) apply(code)
+  })
+}
+
+/** Resolves once the current language's texts are loaded; the entry waits for it before the first frame. */
+export function languageReady(): Promise<void> {
+  return loadDictionary(current)
 }
 
 function subscribe(listener: () => void): () => void {
