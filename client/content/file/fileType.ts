@@ -21,11 +21,12 @@ export const fileType = defineItemType({
     // The files section makes plain folders, at the top level only.
     newFolderKey: "ui.file.newFolder",
     topLevelFolders: true,
-    createKey: null,
+    createKey: "ui.file.newFile",
     read: treeRead("list_my_files", { pattern: "flag", own: "fileTree", host: "fileTreeForHost" }),
   },
   page: { crumb: true, ownCard: true },
   Editor: lazy(() => import("./FileEditor")),
+  CreateDialog: lazy(() => import("./FileCreateDialog")),
   links: {
     attach: [
       { hosts: ["folder", "project", "space"], plan: (c) => steps(belongsTo(c.item.id, c.host.id)) },
