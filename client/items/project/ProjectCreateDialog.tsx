@@ -10,6 +10,7 @@ import { invalidateKeys } from "../../data/queryKeys"
 import { useI18n } from "../../i18n"
 import { invalidateSection, type CreateDialogProps } from "../registry"
 import { AddDialog, NAME_MAX } from "../sections/AddDialog"
+import { submitOnEnter } from "./submitOnEnter"
 import { dayDate, dayText, withEnd, withStart, type DateRange } from "./projectDates"
 
 const NO_DATES: DateRange = { start: null, end: null }
@@ -52,6 +53,7 @@ export default function ProjectCreateDialog({ open, onClose, title, type }: Crea
         label={t("sec.common.nameLabel")}
         value={name}
         onChange={(e) => setName(e.target.value)}
+        onKeyDown={submitOnEnter}
         slotProps={{ htmlInput: { maxLength: NAME_MAX } }}
       />
       <Box sx={{ display: "flex", gap: 1, mt: 2 }} data-testid="project-create-dates">

@@ -7,6 +7,7 @@ import { createSpace, SPACE_KINDS, type SpaceKind } from "../../data/projects"
 import { useI18n } from "../../i18n"
 import { invalidateSection, type CreateDialogProps } from "../registry"
 import { AddDialog, NAME_MAX } from "../sections/AddDialog"
+import { submitOnEnter } from "../project/submitOnEnter"
 
 // i18n-keys: sec.spaces.kindOpt.family, sec.spaces.kindOpt.organization, sec.spaces.kindOpt.community
 export default function SpaceCreateDialog({ open, onClose, title, type }: CreateDialogProps) {
@@ -35,6 +36,7 @@ export default function SpaceCreateDialog({ open, onClose, title, type }: Create
         label={t("sec.common.nameLabel")}
         value={name}
         onChange={(e) => setName(e.target.value)}
+        onKeyDown={submitOnEnter}
         slotProps={{ htmlInput: { maxLength: NAME_MAX } }}
       />
       <TextField

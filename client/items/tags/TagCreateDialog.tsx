@@ -4,7 +4,8 @@ import Autocomplete from "@mui/material/Autocomplete"
 import Box from "@mui/material/Box"
 import TextField from "@mui/material/TextField"
 import { useQuery, useQueryClient } from "@tanstack/react-query"
-import { useState } from "react"
+import { useRef, useState } from "react"
+import { flushSync } from "react-dom"
 import { queryKey } from "../../data/queryKeys"
 import { createTag, listTags } from "../../data/tags"
 import { useI18n } from "../../i18n"
@@ -21,6 +22,7 @@ export default function TagCreateDialog({ open, onClose, title, type }: CreateDi
   const all = useQuery({ queryKey: queryKey("tags"), queryFn: listTags })
   const [name, setName] = useState("")
   const [colour, setColour] = useState<string | null>(null)
+  const box = useRef<HTMLDivElement>(null)
   const trimmed = name.trim()
 
   const submit = async () => {
@@ -35,21 +37,29 @@ export default function TagCreateDialog({ open, onClose, title, type }: CreateDi
 
   return (
     <AddDialog open={open} onClose={close} title={title} type={type} canSubmit={trimmed !== ""} submit={submit}>
-      <Autocomplete
-        freeSolo
-        options={(all.data ?? []).map((x) => x.name)}
-        inputValue={name}
-        onInputChange={(_, v) => setName(v)}
-        renderInput={(params) => (
-          <TextField
-            {...params}
-            autoFocus
-            size="small"
-            placeholder={t("ui.combo.tagPlaceholder")}
-            slotProps={{ htmlInput: { ...params.inputProps, maxLength: TAG_NAME_MAX } }}
-          />
-        )}
-      />
+      <Box ref={box}>
+        <Autocomplete
+          freeSolo
+          options={(all.data ?? []).map((x) => x.name)}
+          inputValue={name}
+          onInputChange={(_, v) => setName(v)}
+          // A chosen suggestion, or Enter on the typed name, sends the dialog at once.
+          onChange={(_, v) => {
+            if (typeof v !== "string") return
+            flushSync(() => setName(v))
+            box.current?.closest("form")?.requestSubmit()
+          }}
+          renderInput={(params) => (
+            <TextField
+              {...params}
+              autoFocus
+              size="small"
+              placeholder={t("ui.combo.tagPlaceholder")}
+              slotProps={{ htmlInput: { ...params.inputProps, maxLength: TAG_NAME_MAX } }}
+            />
+          )}
+        />
+      </Box>
       <Box sx={{ mt: 2 }}>
         <TagColours value={colour} onPick={(c) => setColour((prev) => (prev === c ? null : c))} />
       </Box>
