@@ -5,7 +5,7 @@ import VisibilityOutlined from "@mui/icons-material/VisibilityOutlined"
 import Box from "@mui/material/Box"
 import Typography from "@mui/material/Typography"
 import { useQuery, useQueryClient } from "@tanstack/react-query"
-import { useEffect, useMemo, useRef, useState } from "react"
+import { lazy, Suspense, useEffect, useMemo, useRef, useState } from "react"
 import { useNavigate, useParams } from "react-router"
 import { BrandSpinner } from "../../components/BrandSpinner"
 import { errorMessage } from "../../components/errorText"
@@ -32,6 +32,9 @@ import { TitleDialog } from "./TitleDialog"
 import { afterDialogEntry } from "../../shell/afterDialogEntry"
 
 type Dialog = "title" | "trash" | "hide" | null
+
+// Owners and grantees, with the share dialog behind them, load with the first item page.
+const AccessPanel = lazy(() => import("../../people/sharing/AccessPanel"))
 
 const NO_MENTIONS: readonly MentionRow[] = []
 
@@ -130,6 +133,18 @@ function ItemView({ item, level, countsIn, mentions, isHidden }: ItemViewProps) 
         level={level}
       />
       {countsIn && <ItemPanels host={host} showHidden={showHidden} mentions={mentions} />}
+      {countsIn && (
+        <Suspense fallback={null}>
+          <Box sx={{ mt: 1.5 }}>
+            <AccessPanel
+              item={item.id}
+              type={item.type}
+              directChat={isChat && chat.data?.kind === "direct"}
+              isOwner={level === "owner"}
+            />
+          </Box>
+        </Suspense>
+      )}
       {dialog === "title" && (
         <TitleDialog
           id={item.id}
