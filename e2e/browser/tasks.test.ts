@@ -35,8 +35,10 @@ const row = (scope: Locator, title: string) =>
     .locator("[data-row]")
     .filter({ has: scope.page().locator("[data-title]", { hasText: new RegExp(`^${title}$`) }) })
     .first()
-/** A card's add button: the header's, or the chip's while the card is empty. */
+/** The add button of a card with rows. */
 const addButton = (scope: Page | Locator, label: string) => scope.locator(`[aria-label="${label}"]:visible`).first()
+/** The add button of an empty card: its chip's (the card's own button hides once it knows it is empty). */
+const chipButton = (page: Page, label: string) => page.getByTestId("empty-strip").locator(`[aria-label="${label}"]`)
 const card = (page: Page) => page.locator('[data-section="task"]').first()
 
 async function pickDay(page: Page, scope: Locator, nth: number, day: string) {
@@ -60,7 +62,7 @@ afterAll(async () => {
 describe("tasks", () => {
   it("makes a task with due date and priority, adds subtasks and completes one", async () => {
     const page = await users.openAs(TOM, "/tasks")
-    await addButton(page, "Add task").click()
+    await chipButton(page, "Add task").click()
     let dialog = page.getByRole("dialog")
     await dialog.getByLabel("Name").fill("Paint the fence")
     await pickDay(page, dialog, 1, "20")
@@ -77,7 +79,7 @@ describe("tasks", () => {
     await poll(async () => (await taskNamed(TOM, "Paint the fence"))?.priority).toBe(3)
 
     // A subtask made inside the add dialog of the task's own tasks panel is attached at once.
-    await addButton(page, "Add task").click()
+    await chipButton(page, "Add task").click()
     dialog = page.getByTestId("add-to-dialog")
     await addButton(dialog, "New task").click()
     const create = page.getByRole("dialog").filter({ hasText: "New task" }).last()
@@ -161,7 +163,7 @@ describe("tasks", () => {
     const fence = (await taskNamed(TOM, "Paint the fence"))!
     const sand = (await taskNamed(TOM, "Sand the boards"))!
     const tom = await users.openAs(TOM, `/item/${fence.id}`)
-    await addButton(tom, "Assign a user").click()
+    await chipButton(tom, "Assign a user").click()
     const picker = tom.getByRole("dialog").filter({ hasText: "Assign a user" })
     await picker.getByText("Type ≥3 chars to search all users").waitFor()
     await picker.getByRole("textbox").fill("Ada")
@@ -203,7 +205,7 @@ describe("tasks", () => {
   it("places a task into a project and detaches it", async () => {
     const house = await users.call<string>(TOM, "create_item", { p_type: "project", p_title: "House", p_body: null })
     const page = await users.openAs(TOM, `/item/${house}`)
-    await addButton(page, "Add task").click()
+    await chipButton(page, "Add task").click()
     const dialog = page.getByTestId("add-to-dialog")
     await row(dialog, "U no date").click()
     await dialog.waitFor({ state: "detached" })
