@@ -26,6 +26,11 @@ export function newStoragePath(userId: string, fileName: string): string {
   return `${userId}/${crypto.randomUUID()}-${safeName(fileName)}`
 }
 
+/** The backend keeps at most 255 characters of a file's own name. */
+export function recordedName(name: string): string {
+  return [...name].slice(0, 255).join("")
+}
+
 export function mimeOf(file: Blob): string {
   return file.type || "application/octet-stream"
 }
@@ -289,7 +294,7 @@ export async function uploadFile(
       p_storage_path: path,
       p_mime: mime,
       p_size_bytes: file.size,
-      p_original_filename: file.name,
+      p_original_filename: recordedName(file.name),
       p_sha256: digest,
       p_title: title && title.trim() ? title.trim() : null,
     }),
@@ -319,7 +324,7 @@ export async function replaceFileContent(fileId: string, file: File, o: UploadOp
         p_storage_path: path,
         p_mime: mimeOf(file),
         p_size_bytes: file.size,
-        p_original_filename: file.name,
+        p_original_filename: recordedName(file.name),
         p_sha256: digest,
       }),
     )
