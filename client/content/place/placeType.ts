@@ -3,14 +3,7 @@ import PlaceOutlined from "@mui/icons-material/PlaceOutlined"
 import { lazy } from "react"
 import { defineItemType } from "../../items/registry/itemType"
 import { belongsTo, connect, dropAction, linkPlace, steps, type DragItem } from "../../items/registry/plans"
-import {
-  BY_DATE,
-  folderPanelUnlink,
-  NameCreateDialog,
-  panelTexts,
-  tagHostRow,
-  treeRead,
-} from "../../items/registry/rows"
+import { BY_DATE, folderPanelUnlink, panelTexts, tagHostRow, treeRead } from "../../items/registry/rows"
 
 const PLACE_USERS = ["task", "project", "space", "event", "contact"]
 const PLACE_PARTNERS = ["task", "project", "space", "event"]
@@ -36,7 +29,7 @@ export const placeType = defineItemType({
   },
   page: { crumb: true, ownCard: true },
   Editor: lazy(() => import("./PlaceEditor")),
-  CreateDialog: NameCreateDialog,
+  CreateDialog: lazy(() => import("./PlaceCreateDialog")),
   links: {
     attach: [
       { hosts: ["place_folder"], plan: (c) => steps(belongsTo(c.item.id, c.host.id)) },
