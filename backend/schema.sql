@@ -1935,6 +1935,48 @@ CREATE FUNCTION app.search_body(p_item uuid, p_type text, p_body text) RETURNS t
 $$;
 
 --
+-- Name: search_fuzzy_query(text[]); Type: FUNCTION; Schema: app; Owner: -
+--
+
+CREATE FUNCTION app.search_fuzzy_query(p_words text[]) RETURNS tsquery
+    LANGUAGE plpgsql STABLE SECURITY DEFINER
+    SET search_path TO ''
+    SET client_min_messages TO 'warning'
+    SET enable_seqscan TO 'off'
+    AS $$
+declare
+  v_all tsquery;
+  v_part tsquery;
+  v_alt tsquery;
+  v_word text;
+  v_like text;
+begin
+  foreach v_word in array coalesce(p_words, '{}') loop
+    v_part := app.search_query(array[v_word], false);
+    if char_length(v_word) >= 3 and not exists (select from app.search_words s where s.word = v_word) then
+      for v_like in
+        select x.word
+          from (select s.word, s.word operator(extensions.<->) v_word as dist
+                  from app.search_words s
+                 order by s.word operator(extensions.<->) v_word
+                 limit 6) x
+         where x.dist <= 0.7
+      loop
+        v_alt := app.search_query(array[v_like], true);
+        if v_alt is not null then
+          v_part := case when v_part is null then v_alt else v_part || v_alt end;
+        end if;
+      end loop;
+    end if;
+    if v_part is not null then
+      v_all := case when v_all is null then v_part else v_all && v_part end;
+    end if;
+  end loop;
+  return v_all;
+end
+$$;
+
+--
 -- Name: search_query(text[], boolean); Type: FUNCTION; Schema: app; Owner: -
 --
 
@@ -2029,6 +2071,22 @@ CREATE FUNCTION app.search_vector(p_text text) RETURNS tsvector
     AS $$
   select to_tsvector('pg_catalog.russian'::regconfig, coalesce(p_text, ''))
       || to_tsvector('pg_catalog.spanish'::regconfig, coalesce(p_text, ''))
+$$;
+
+--
+-- Name: search_words_add(); Type: FUNCTION; Schema: app; Owner: -
+--
+
+CREATE FUNCTION app.search_words_add() RETURNS trigger
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+begin
+  insert into app.search_words (word)
+  select distinct w from new_docs n cross join lateral app.title_words(n.title_key) w
+  on conflict do nothing;
+  return null;
+end
 $$;
 
 --
@@ -2176,6 +2234,19 @@ CREATE FUNCTION app.title_or_untitled(p_title text, p_user uuid) RETURNS text
     AS $$
   select case when p_title is null or btrim(p_title) = '' then app.untitled_text(p_user) else p_title end
 $$;
+
+--
+-- Name: title_words(text); Type: FUNCTION; Schema: app; Owner: -
+--
+
+CREATE FUNCTION app.title_words(p_title_key text) RETURNS SETOF text
+    LANGUAGE sql IMMUTABLE
+    SET search_path TO ''
+    AS $_$
+  select distinct w
+    from regexp_split_to_table(coalesce(p_title_key, ''), '[][\s,.;:!?(){}<>"`&|*\\/+=~^@#$%''-]+') w
+   where char_length(w) between 3 and 40
+$_$;
 
 --
 -- Name: touch(uuid); Type: FUNCTION; Schema: app; Owner: -
@@ -5123,7 +5194,7 @@ $$;
 CREATE FUNCTION public.search_text(p_query text, p_limit integer DEFAULT 50) RETURNS TABLE(item_id uuid, title text, item_type text)
     LANGUAGE plpgsql STABLE SECURITY DEFINER
     SET search_path TO ''
-    SET "pg_trgm.word_similarity_threshold" TO '0.5'
+    SET "pg_trgm.similarity_threshold" TO '0.3'
     SET plan_cache_mode TO 'force_custom_plan'
     SET enable_hashjoin TO 'off'
     SET enable_mergejoin TO 'off'
@@ -5139,6 +5210,7 @@ declare
   v_tsq tsquery;
   v_whole tsquery;
   v_like text;
+  v_fuzzy tsquery;
 begin
   if v_q = '' then
     return;
@@ -5151,6 +5223,14 @@ begin
   v_tsq := app.search_query(v_words, false);
   v_whole := app.search_query(v_words, true);
   v_like := replace(replace(replace(v_q, '\', '\\'), '%', '\%'), '_', '\_') || '%';
+  -- Worked out only when the words alone find nothing.
+  if char_length(v_q) >= 3 and not exists (
+      select from app.search_docs d
+        join public.item_access a on a.item_id = d.item_id and a.user_id = v_uid and a.renounced_at is null
+       where d.title_key like v_like or (v_tsq is not null and d.title_doc @@ v_tsq)
+          or (v_whole is not null and d.doc @@ v_whole)) then
+    v_fuzzy := app.search_fuzzy_query(v_words);
+  end if;
 
   return query
   -- Each kind of match is looked for only while the ones ranked above it
@@ -5186,12 +5266,12 @@ begin
     union select t.item_id from titled t union select b.item_id from bodies b
   ),
   fuzzy as (
-    -- Only when the words found nothing, most likely for a typo. Trigrams
-    -- say little about one or two letters: those go by words only.
+    -- Only when the words found nothing, most likely for a typo: each word
+    -- may then be any title word spelt like it.
     select d.item_id from app.search_docs d
       join public.item_access a on a.item_id = d.item_id and a.user_id = v_uid and a.renounced_at is null
-     where char_length(v_q) >= 3 and not exists (select from pool)
-       and v_q operator(extensions.<%) d.title_key
+     where v_fuzzy is not null and not exists (select from pool)
+       and d.title_doc @@ v_fuzzy
      limit v_pool
   ),
   hits as (select pool.item_id from pool union select fuzzy.item_id from fuzzy)
@@ -6295,6 +6375,14 @@ CREATE TABLE app.search_docs (
 );
 
 --
+-- Name: search_words; Type: TABLE; Schema: app; Owner: -
+--
+
+CREATE TABLE app.search_words (
+    word text NOT NULL
+);
+
+--
 -- Name: storage_purge; Type: TABLE; Schema: app; Owner: -
 --
 
@@ -6703,6 +6791,13 @@ ALTER TABLE ONLY app.search_docs
     ADD CONSTRAINT search_docs_pkey PRIMARY KEY (item_id);
 
 --
+-- Name: search_words search_words_pkey; Type: CONSTRAINT; Schema: app; Owner: -
+--
+
+ALTER TABLE ONLY app.search_words
+    ADD CONSTRAINT search_words_pkey PRIMARY KEY (word);
+
+--
 -- Name: storage_purge storage_purge_pkey; Type: CONSTRAINT; Schema: app; Owner: -
 --
 
@@ -6971,6 +7066,12 @@ CREATE INDEX search_docs_title_key ON app.search_docs USING btree (title_key tex
 CREATE INDEX search_docs_title_trgm ON app.search_docs USING gin (title_key extensions.gin_trgm_ops);
 
 --
+-- Name: search_words_trgm; Type: INDEX; Schema: app; Owner: -
+--
+
+CREATE INDEX search_words_trgm ON app.search_words USING gist (word extensions.gist_trgm_ops);
+
+--
 -- Name: access_offers_bundle; Type: INDEX; Schema: public; Owner: -
 --
 
@@ -7125,6 +7226,18 @@ CREATE UNIQUE INDEX user_inbound_address_email_ci ON public.user_inbound_address
 --
 
 CREATE INDEX user_inbound_address_user ON public.user_inbound_address USING btree (user_id, created_at);
+
+--
+-- Name: search_docs search_docs_words_insert; Type: TRIGGER; Schema: app; Owner: -
+--
+
+CREATE TRIGGER search_docs_words_insert AFTER INSERT ON app.search_docs REFERENCING NEW TABLE AS new_docs FOR EACH STATEMENT EXECUTE FUNCTION app.search_words_add();
+
+--
+-- Name: search_docs search_docs_words_update; Type: TRIGGER; Schema: app; Owner: -
+--
+
+CREATE TRIGGER search_docs_words_update AFTER UPDATE ON app.search_docs REFERENCING NEW TABLE AS new_docs FOR EACH STATEMENT EXECUTE FUNCTION app.search_words_add();
 
 --
 -- Name: contact_details contact_details_search; Type: TRIGGER; Schema: public; Owner: -
@@ -7655,6 +7768,12 @@ ALTER TABLE app.inbound_confirmations ENABLE ROW LEVEL SECURITY;
 --
 
 ALTER TABLE app.search_docs ENABLE ROW LEVEL SECURITY;
+
+--
+-- Name: search_words; Type: ROW SECURITY; Schema: app; Owner: -
+--
+
+ALTER TABLE app.search_words ENABLE ROW LEVEL SECURITY;
 
 --
 -- Name: storage_purge; Type: ROW SECURITY; Schema: app; Owner: -
@@ -8528,6 +8647,12 @@ REVOKE ALL ON FUNCTION app.require_version(p_item uuid, p_expected integer) FROM
 REVOKE ALL ON FUNCTION app.search_body(p_item uuid, p_type text, p_body text) FROM PUBLIC;
 
 --
+-- Name: FUNCTION search_fuzzy_query(p_words text[]); Type: ACL; Schema: app; Owner: -
+--
+
+REVOKE ALL ON FUNCTION app.search_fuzzy_query(p_words text[]) FROM PUBLIC;
+
+--
 -- Name: FUNCTION search_query(p_words text[], p_whole boolean); Type: ACL; Schema: app; Owner: -
 --
 
@@ -8556,6 +8681,12 @@ REVOKE ALL ON FUNCTION app.search_refresh_item() FROM PUBLIC;
 --
 
 REVOKE ALL ON FUNCTION app.search_vector(p_text text) FROM PUBLIC;
+
+--
+-- Name: FUNCTION search_words_add(); Type: ACL; Schema: app; Owner: -
+--
+
+REVOKE ALL ON FUNCTION app.search_words_add() FROM PUBLIC;
 
 --
 -- Name: FUNCTION section_of(p_type text); Type: ACL; Schema: app; Owner: -
@@ -8617,6 +8748,12 @@ GRANT ALL ON FUNCTION app.take_inbound_confirmations(p_limit integer) TO service
 --
 
 REVOKE ALL ON FUNCTION app.title_or_untitled(p_title text, p_user uuid) FROM PUBLIC;
+
+--
+-- Name: FUNCTION title_words(p_title_key text); Type: ACL; Schema: app; Owner: -
+--
+
+REVOKE ALL ON FUNCTION app.title_words(p_title_key text) FROM PUBLIC;
 
 --
 -- Name: FUNCTION touch(p_user uuid); Type: ACL; Schema: app; Owner: -

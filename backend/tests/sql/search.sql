@@ -56,6 +56,7 @@ insert into cases (why, query, titles) values
   ('query syntax is taken as text', 'garden & | ! :* ('')', 'Garden | Notes about the garden | Old gardening tips'),
   ('trashed items and other people''s items are not found', 'garden', 'Garden | Notes about the garden | Old gardening tips'),
   ('another user''s private note never appears', 'diary', ''),
+  ('not even through a typo of its title''s word', 'diarry', ''),
   ('nor through its body', 'сад', '');
 grant select on cases to authenticated;
 
@@ -78,6 +79,7 @@ select set_list(:'shopping', 2, '[{"id":"a","text":"хлеб","done":false}]') a
 select tests.logout();
 select is(pg_temp.found('рецепт'), 'Кулинарные рецепты', 'a new title is found');
 select is(pg_temp.found('reading'), '', 'the old one is not');
+select is(pg_temp.found('рецнпты'), 'Кулинарные рецепты', 'a typo finds a word of the new title');
 select is(pg_temp.found('хлебом'), 'Shopping', 'new list entries are found');
 select is(pg_temp.found('молоко'), '', 'removed ones are not');
 
