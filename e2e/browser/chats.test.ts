@@ -126,6 +126,7 @@ describe("comments and chats", () => {
     await write(ann, direct, "Or one?")
     await bob.reload()
     await poll(() => badge(bob).textContent()).toBe("2")
+    await bob.locator(`[data-row="${direct}"] [data-unread="2"]`).waitFor()
     await bob.goto(`${users.stack.web.url}/item/${direct}`)
     await message(bob, direct, "Or one?").waitFor()
     await poll(() => badge(bob).count()).toBe(0)

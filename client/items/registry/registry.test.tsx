@@ -7,6 +7,7 @@ import { afterEach, beforeAll, describe, expect, it, vi } from "vitest"
 import { FOLDER_TYPES, SECTION_TYPES } from "../../data/itemTypes"
 import { isRpcName } from "../../data/rpcCatalogue"
 import { changeLanguage, t } from "../../i18n"
+import { fake, ok } from "../../testing/fakeBackend"
 import {
   dropRows,
   itemTypeOf,
@@ -20,11 +21,15 @@ import {
   type LinkPlan,
 } from "."
 
-vi.mock("../../data/backend", () => ({ backend: {} }))
+vi.mock("../../data/backend", async () => ({ backend: (await import("../../testing/fakeBackend")).fake.backend }))
 
 // The first editor compiles its chunk on demand.
 configure({ asyncUtilTimeout: 10_000 })
-beforeAll(() => changeLanguage("en"))
+beforeAll(() => {
+  changeLanguage("en")
+  // Reads answer nothing, except that a chat's page is named after the chat: a group titled as the item.
+  fake.onRpc((name) => ok(name === "get_chat" ? [{ kind: "group", title: "Plan", other_name: null }] : []))
+})
 afterEach(cleanup)
 
 const codes = registeredTypes().map((d) => d.code)

@@ -24,6 +24,7 @@ export const chatType = defineItemType({
   },
   page: { crumb: true, ownCard: true, reads: ["get_chat", "mark_chat_read"] },
   Editor: lazy(() => import("./ChatEditor")),
+  Panel: lazy(() => import("./ChatsPanel")),
   CreateDialog: NameCreateDialog,
   links: {
     attach: [
