@@ -3,18 +3,6 @@
 // nothing that would call it (see `isProcedureReady`). Parameters as in the
 // catalogue: a trailing "?" marks one that some calls leave out.
 export const PENDING_PROCEDURES = {
-  // tasks
-  create_task: ["p_title", "p_start_at", "p_due_at", "p_status", "p_priority"],
-  update_task_details: ["p_id", "p_expected_version", "p_status", "p_priority", "p_start_at", "p_due_at", "p_clear"],
-  assignees_of_tasks: ["p_task_ids"],
-  assign_user_to_task: ["p_task", "p_user"],
-  unassign_task: ["p_task", "p_user"],
-  my_task_assignment: ["p_task"],
-  respond_assignment: ["p_task", "p_accept"],
-  my_pending_task_ids: [],
-  propose_task_anchor: ["p_task", "p_anchor"],
-  request_task_detach: ["p_task", "p_anchor"],
-  finalize_task_detach: ["p_task", "p_anchor"],
   // events
   create_event: ["p_title", "p_starts_at", "p_ends_at", "p_location_text", "p_is_all_day", "p_rrule", "p_timezone"],
   update_event: [
