@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest"
-import { levelRank } from "./levels"
+import { isReadOnly, levelRank } from "./levels"
 
 describe("levelRank", () => {
   const cases = [
@@ -13,5 +13,18 @@ describe("levelRank", () => {
   ]
   it.each(cases)("$level", ({ level, rank }) => {
     expect(levelRank(level)).toBe(rank)
+  })
+})
+
+describe("isReadOnly", () => {
+  // A level not read yet must not lock the editor: only a known low level does.
+  it.each([
+    { level: "reader", readOnly: true },
+    { level: "commenter", readOnly: true },
+    { level: "editor", readOnly: false },
+    { level: "owner", readOnly: false },
+    { level: null, readOnly: false },
+  ])("$level", ({ level, readOnly }) => {
+    expect(isReadOnly(level)).toBe(readOnly)
   })
 })

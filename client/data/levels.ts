@@ -12,3 +12,8 @@ const RANK: Record<AccessLevel | "none", number> = { none: 0, reader: 1, comment
 export function levelRank(level: string | null | undefined): number {
   return level && Object.prototype.hasOwnProperty.call(RANK, level) ? RANK[level as AccessLevel] : 0
 }
+
+/** A level that is known and below editing: the item can only be looked at. */
+export function isReadOnly(level: string | null | undefined): boolean {
+  return !!level && levelRank(level) < levelRank("editor")
+}

@@ -22,6 +22,7 @@ import { useI18n } from "../../i18n"
 import type { ItemEditorProps } from "../../items/item/editorProps"
 import { TITLE_MAX, titleToSave } from "../../items/item/SimpleTitleEditor"
 import { TypeIcon } from "../../items/registry/TypeIcon"
+import { isReadOnly } from "../../data/levels"
 import { MoreMenu } from "../../items/sections/MoreMenu"
 import { insertInto, InsertIntoTextDialog } from "./InsertIntoTextDialog"
 import { bodyForEditor } from "./noteHtml"
@@ -75,7 +76,7 @@ function Action({
   )
 }
 
-export default function NoteEditor({ id, version, title, body, menu, onLiveTitle, onTrash }: ItemEditorProps) {
+export default function NoteEditor({ id, version, title, body, menu, onLiveTitle, onTrash, level }: ItemEditorProps) {
   const { t } = useI18n()
   const client = useQueryClient()
   const events = useNoteEvents()
@@ -235,7 +236,7 @@ export default function NoteEditor({ id, version, title, body, menu, onLiveTitle
           </Tooltip>
         )}
         <MoreMenu toggles={allMenu.toggles} actions={allMenu.actions} />
-        <Action label={t("common.edit")} disabled={editing} onClick={() => setEditing(true)}>
+        <Action label={t("common.edit")} disabled={editing || isReadOnly(level)} onClick={() => setEditing(true)}>
           <EditOutlined fontSize="small" />
         </Action>
         <Action label={t("common.discard")} disabled={!editing || !UNSAVED.has(status)} onClick={discard}>

@@ -18,6 +18,7 @@ import { TypeIcon } from "../registry/TypeIcon"
 import { updateItem } from "../../data/items"
 import { invalidateKeys } from "../../data/queryKeys"
 import { useSaveChain } from "../../components/useSaveChain"
+import { isReadOnly } from "../../data/levels"
 import { useI18n } from "../../i18n"
 import { MoreMenu } from "../sections/MoreMenu"
 import type { ItemEditorProps } from "./editorProps"
@@ -70,7 +71,9 @@ export function SimpleTitleEditor({
   onLiveTitle,
   onTrash,
   children,
-}: Pick<ItemEditorProps, "id" | "type" | "version" | "title" | "menu" | "onLiveTitle" | "onTrash" | "children">) {
+  level = null,
+}: Pick<ItemEditorProps, "id" | "type" | "version" | "title" | "menu" | "onLiveTitle" | "onTrash" | "children"> &
+  Partial<Pick<ItemEditorProps, "level">>) {
   const { t } = useI18n()
   const client = useQueryClient()
   const enqueue = useSaveChain(version)
@@ -196,7 +199,7 @@ export function SimpleTitleEditor({
           </Box>
         )}
         <MoreMenu toggles={allMenu.toggles} actions={allMenu.actions} />
-        <Action label={t("common.edit")} disabled={editing} onClick={() => setEditing(true)}>
+        <Action label={t("common.edit")} disabled={editing || isReadOnly(level)} onClick={() => setEditing(true)}>
           <EditOutlined fontSize="small" />
         </Action>
         <Action label={t("common.discard")} disabled={!dirty} onClick={discard} keepFocus>
