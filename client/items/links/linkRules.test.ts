@@ -97,6 +97,15 @@ describe("attachRule", () => {
     ["space", "tag", "space", "tag_item(item=P,name=Host,color=null)"],
     ["space", "project", "space", "add_belongs_to(item=H,container=P)"],
     ["space", "note", "space", "add_belongs_to(item=H,container=P)"],
+    ["task", "project", "task", "propose_task_anchor(task=P,anchor=H)"],
+    ["task", "space", "task", "propose_task_anchor(task=P,anchor=H)"],
+    ["task", "task", "task", "add_belongs_to(item=P,container=H)"],
+    ["task", "contact", "task", "add_belongs_to(item=H,container=P)"],
+    ["task", "note", "task", "add_belongs_to(item=H,container=P)"],
+    ["task", "place", "task", "link_place(item=P,place=H)"],
+    ["task", "event", "task", "connect_items(a=P,b=H)"],
+    ["task", "tag", "task", "tag_item(item=P,name=Host,color=null)"],
+    ["task", "list", "task", "connect_items(a=H,b=P)"],
   ]
   it.each(cases)("%s panel on a %s host, picking a %s: %s", (panel, hostType, picked, want) => {
     expect(show(attachRule(panel, host(hostType), { id: P, type: picked }))).toBe(want)
@@ -210,6 +219,33 @@ describe("unlinkRule", () => {
     ["space", "tag", rel("tagged"), "untag_item(item=P,name=Host)"],
     ["space", "note", rel("belongs_to", "in"), "remove_belongs_to(item=H,container=P)"],
     ["space", "project", rel("belongs_to", "in"), "remove_belongs_to(item=H,container=P)"],
+    // tasks: out of a project or space in two steps; subtasks and their parents by side
+    [
+      "task",
+      "project",
+      rel("belongs_to"),
+      "request_task_detach(task=P,anchor=H) ; finalize_task_detach(task=P,anchor=H)",
+    ],
+    [
+      "task",
+      "space",
+      rel("belongs_to"),
+      "request_task_detach(task=P,anchor=H) ; finalize_task_detach(task=P,anchor=H)",
+    ],
+    ["task", "project", rel("connected_to"), "disconnect_items(a=H,b=P)"],
+    ["task", "task", rel("belongs_to", "out"), "remove_belongs_to(item=P,container=H)"],
+    ["task", "task", rel("belongs_to", "in"), "remove_belongs_to(item=H,container=P)"],
+    [
+      "task",
+      "contact",
+      rel("belongs_to", "in"),
+      "together remove_belongs_to(item=H,container=P) ; unassign_task(task=P,user=H)",
+    ],
+    ["task", "place", rel("located_at"), "unlink_place(item=P,place=H)"],
+    ["task", "note", rel("belongs_to", "in"), "remove_belongs_to(item=H,container=P)"],
+    ["task", "event", rel("connected_to"), "disconnect_items(a=H,b=P)"],
+    ["task", "tag", rel("tagged"), "untag_item(item=P,name=Host)"],
+    ["task", "note", rel("embedded_in"), null],
     // embedding belongs to the note editor
     ["note", "note", rel("embedded_in"), null],
     ["project", "note", rel("embedded_in"), null],

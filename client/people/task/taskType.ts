@@ -14,6 +14,8 @@ function unlinkTask(c: LinkContext, rel: RowRelation) {
   const H = c.host.id
   const T = c.item.id
   if (c.host.type === "tag") return untagFromHost(c)
+  // A reference in a note's text is the note editor's to remove.
+  if (rel.kind === "embedded_in") return null
   if (rel.kind === "connected_to") return steps(disconnect(H, T))
   switch (c.host.type) {
     case "project":
