@@ -113,7 +113,11 @@ export function ItemTree({
 
   const shownIds = useMemo(() => [...new Set(drawn.map((r) => r.node.id))], [drawn])
   const createdAt = useMemo(() => new Map(drawn.map((r) => [r.node.id, r.node.created_at])), [drawn])
-  const { links, detailsLine } = useSectionBadges(shownIds, createdAt, badges)
+  const projectIds = useMemo(
+    () => [...new Set(drawn.filter((r) => r.node.type === "project").map((r) => r.node.id))].sort(),
+    [drawn],
+  )
+  const { links, detailsLine } = useSectionBadges(shownIds, createdAt, badges, projectIds)
 
   const onToggleOpen = useCallback((path: string, open: boolean) => {
     setOpenState((prev) => new Map(prev).set(path, open))

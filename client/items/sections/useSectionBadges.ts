@@ -5,7 +5,8 @@ import { useCallback, useMemo } from "react"
 import type { CreatorInfo, UpdatedAtInfo } from "../../data/items"
 import { creatorsQuery, updatedAtQuery } from "../../data/queries"
 import { queryKey } from "../../data/queryKeys"
-import { readItemTypes, readRelationsTouching } from "../../data/tables"
+import { readItemTypes, readProjectDatesMany, readRelationsTouching } from "../../data/tables"
+import { rangeOf, rangeText } from "../project/projectDates"
 import { useI18n } from "../../i18n"
 import { useFormats } from "../../i18n/useFormats"
 import { countLinks, countedEnds, type LinkCounts } from "./treeView"
@@ -74,6 +75,8 @@ export function useSectionBadges(
   ids: readonly string[],
   createdAt: ReadonlyMap<string, string>,
   flags: BadgeFlags,
+  /** The shown projects, whose rows begin their second line with their dates. */
+  projectIds: readonly string[] = [],
 ): SectionBadges {
   const { t } = useI18n()
   const { fmtDate } = useFormats()
@@ -84,14 +87,26 @@ export function useSectionBadges(
   })
   const creators = useQuery({ ...creatorsQuery(ids), enabled: flags.details && ids.length > 0 })
   const updated = useQuery({ ...updatedAtQuery(ids), enabled: flags.details && ids.length > 0 })
+  const dates = useQuery({
+    queryKey: queryKey("projectDatesFor", projectIds),
+    queryFn: () => readProjectDatesMany(projectIds),
+    enabled: projectIds.length > 0,
+    placeholderData: keepPreviousData,
+  })
   const creatorMap = creators.data
   const updatedMap = updated.data
+  const datesMap = dates.data
   const detailsLine = useCallback(
     (id: string) => {
-      if (!flags.details) return null
-      return detailsText(creatorMap?.[id], updatedMap?.[id], createdAt.get(id), (v) => fmtDate(v, SHORT), t)
+      const range = datesMap?.[id] ? rangeText(rangeOf(datesMap[id]), (d) => fmtDate(d, SHORT)) : null
+      const parts = [
+        range && t(range.key, range.values),
+        flags.details &&
+          detailsText(creatorMap?.[id], updatedMap?.[id], createdAt.get(id), (v) => fmtDate(v, SHORT), t),
+      ].filter((x): x is string => !!x)
+      return parts.length ? parts.join(" · ") : null
     },
-    [flags.details, creatorMap, updatedMap, createdAt, fmtDate, t],
+    [flags.details, creatorMap, updatedMap, datesMap, createdAt, fmtDate, t],
   )
   return useMemo(
     () => ({ links: flags.links ? (links.data ?? (ids.length === 0 ? {} : undefined)) : undefined, detailsLine }),
