@@ -46,6 +46,12 @@ afterAll(async () => {
 })
 
 async function openList(id: string): Promise<Page> {
+  const page = await openPage(`/item/${id}`)
+  await page.getByTestId("list-editor").waitFor()
+  return page
+}
+
+async function openPage(path: string): Promise<Page> {
   const context = await stack.browser.newContext({
     viewport: { width: 1280, height: 900 },
     colorScheme: "light",
@@ -54,8 +60,7 @@ async function openList(id: string): Promise<Page> {
   contexts.push(context)
   const page = await context.newPage()
   page.setDefaultTimeout(60_000)
-  await page.goto(`${stack.web.url}/item/${id}`)
-  await page.getByTestId("list-editor").waitFor()
+  await page.goto(`${stack.web.url}${path}`)
   return page
 }
 
@@ -164,5 +169,32 @@ describe("two tabs on one list", () => {
     // The user chooses: their entries replace the stored ones.
     await second.getByRole("button", { name: "Save mine" }).click()
     await poll(async () => (await stored$(id)).rows[0].text).toBe("bread from the second tab")
+  })
+})
+
+describe("the New list dialog", () => {
+  it("makes a list with its first entries, Enter moving on and Backspace removing an empty one", async () => {
+    const page = await openPage("/lists")
+    await page.getByRole("button", { name: "New list", exact: true }).first().click()
+    const dialog = page.getByTestId("list-create")
+    await dialog.getByLabel("List name").fill("Camping")
+    await dialog.getByLabel("List name").press("Enter")
+    await page.keyboard.type("tent")
+    await page.keyboard.press("Enter")
+    await page.keyboard.type("stove")
+    await page.keyboard.press("Enter")
+    // An empty entry goes with Backspace; the caret is back at the end of "stove".
+    await page.keyboard.press("Backspace")
+    await page.keyboard.type("s")
+    await dialog.locator("[data-entry]").first().getByRole("checkbox").check()
+    await page.getByRole("dialog").getByRole("button", { name: "Create" }).click()
+    // The new list's page opens with the entries as typed.
+    await page.getByTestId("list-editor").waitFor()
+    const id = new URL(page.url()).pathname.split("/").pop()!
+    const list = await stored$(id)
+    expect(list.rows.map((r) => [r.text, r.done])).toEqual([
+      ["tent", true],
+      ["stoves", false],
+    ])
   })
 })

@@ -71,4 +71,17 @@ describe("tags", () => {
     await poll(() => new URL(page.url()).pathname).toBe("/tags")
     for (const id of Object.values(items)) await poll(() => tagsOf(id)).toEqual([])
   })
+
+  it("makes a tag with a colour in the tags section's dialog", async () => {
+    const page = await users.openAs(TIA, "/tags")
+    await page.getByRole("button", { name: "Add tag" }).first().click()
+    const dialog = page.getByRole("dialog")
+    await dialog.getByPlaceholder("Select or create a tag").fill("garden")
+    await dialog.getByRole("button", { name: "#42a5f5" }).click()
+    await dialog.getByRole("button", { name: "Add", exact: true }).click()
+    await dialog.waitFor({ state: "detached" })
+    await poll(async () =>
+      (await users.call<{ name: string; color: string | null }[]>(TIA, "list_tags")).map((t) => [t.name, t.color]),
+    ).toContainEqual(["garden", "#42a5f5"])
+  })
 })
