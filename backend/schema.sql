@@ -2785,14 +2785,19 @@ CREATE FUNCTION public.assign_user_to_task(p_task uuid, p_user uuid) RETURNS voi
     AS $$
 declare
   v_uid uuid := app.require_approved();
+  v_level text;
   v_state text;
 begin
-  perform app.require_level(p_task, v_uid, 'editor');
+  v_level := app.require_level(p_task, v_uid, 'editor');
   perform app.require_task(p_task);
   if p_user is null or not exists (select 1 from public.profiles where id = p_user) then
     raise exception 'NOT_FOUND: no such user' using errcode = 'P0002';
   end if;
   if p_user <> v_uid then
+    if app.item_level(p_task, p_user) is null and v_level <> 'owner' then
+      raise exception 'NOT_OWNER: only an owner can assign someone who cannot see the task yet'
+        using errcode = '42501';
+    end if;
     if not app.connected(v_uid, p_user) then
       raise exception 'NOT_CONNECTED: connect with this user before assigning tasks to them'
         using errcode = '42501';
@@ -5223,12 +5228,21 @@ begin
   v_tsq := app.search_query(v_words, false);
   v_whole := app.search_query(v_words, true);
   v_like := replace(replace(replace(v_q, '\', '\\'), '%', '\%'), '_', '\_') || '%';
-  -- Worked out only when the words alone find nothing.
-  if char_length(v_q) >= 3 and not exists (
-      select from app.search_docs d
-        join public.item_access a on a.item_id = d.item_id and a.user_id = v_uid and a.renounced_at is null
-       where d.title_key like v_like or (v_tsq is not null and d.title_doc @@ v_tsq)
-          or (v_whole is not null and d.doc @@ v_whole)) then
+  -- Worked out only when the words alone find nothing, each kind of match
+  -- asked on its own so that each goes through its own index.
+  if char_length(v_q) >= 3
+      and not exists (select from app.search_docs d
+                        join public.item_access a
+                          on a.item_id = d.item_id and a.user_id = v_uid and a.renounced_at is null
+                       where d.title_key like v_like)
+      and (v_tsq is null or not exists (
+             select from app.search_docs d
+               join public.item_access a on a.item_id = d.item_id and a.user_id = v_uid and a.renounced_at is null
+              where d.title_doc @@ v_tsq))
+      and (v_whole is null or not exists (
+             select from app.search_docs d
+               join public.item_access a on a.item_id = d.item_id and a.user_id = v_uid and a.renounced_at is null
+              where d.doc @@ v_whole)) then
     v_fuzzy := app.search_fuzzy_query(v_words);
   end if;
 

@@ -144,12 +144,21 @@ begin
   v_tsq := app.search_query(v_words, false);
   v_whole := app.search_query(v_words, true);
   v_like := replace(replace(replace(v_q, '\', '\\'), '%', '\%'), '_', '\_') || '%';
-  -- Worked out only when the words alone find nothing.
-  if char_length(v_q) >= 3 and not exists (
-      select from app.search_docs d
-        join public.item_access a on a.item_id = d.item_id and a.user_id = v_uid and a.renounced_at is null
-       where d.title_key like v_like or (v_tsq is not null and d.title_doc @@ v_tsq)
-          or (v_whole is not null and d.doc @@ v_whole)) then
+  -- Worked out only when the words alone find nothing, each kind of match
+  -- asked on its own so that each goes through its own index.
+  if char_length(v_q) >= 3
+      and not exists (select from app.search_docs d
+                        join public.item_access a
+                          on a.item_id = d.item_id and a.user_id = v_uid and a.renounced_at is null
+                       where d.title_key like v_like)
+      and (v_tsq is null or not exists (
+             select from app.search_docs d
+               join public.item_access a on a.item_id = d.item_id and a.user_id = v_uid and a.renounced_at is null
+              where d.title_doc @@ v_tsq))
+      and (v_whole is null or not exists (
+             select from app.search_docs d
+               join public.item_access a on a.item_id = d.item_id and a.user_id = v_uid and a.renounced_at is null
+              where d.doc @@ v_whole)) then
     v_fuzzy := app.search_fuzzy_query(v_words);
   end if;
 
