@@ -101,6 +101,8 @@ insert into refusals values
   (:'rita', format('select assign_user_to_task(%L, %L)', :'task', :'olga'), 'FORBIDDEN', 'a reader assigns nobody'),
   (:'sam', format('select assign_user_to_task(%L, %L)', :'task', :'sam'), 'NOT_FOUND', 'a stranger assigns nobody, not even himself'),
   (:'olga', format('select assign_user_to_task(%L, %L)', :'task', :'eve'), 'NOT_CONNECTED', 'only connected users are assigned'),
+  (:'eve', format('select assign_user_to_task(%L, %L)', :'task', :'sam'), 'NOT_OWNER',
+   'an editor does not hand the task to someone who cannot see it'),
   (:'olga', format('select assign_user_to_task(%L, %L)', :'task', :'pia'), 'UNREACHABLE', 'nor users waiting for approval'),
   (:'olga', format('select assign_user_to_task(%L, %L)', :'proj', :'sam'), 'INVALID_ARGUMENT', 'only tasks take assignees'),
   (:'sam', format('select unassign_task(%L, %L)', :'task', :'olga'), 'NOT_FOUND', 'a stranger unassigns nobody'),
