@@ -330,6 +330,8 @@ describe("what the add dialog greys out", () => {
     // projects and spaces also keep out what lies below the host's own rows
     ["project", ["H", "connected", "inside-folder", "linked"]],
     ["space", ["H", "connected", "inside-folder", "linked"]],
+    // a task already shown under another, however deep, is not picked a second time
+    ["task", ["H", "connected", "inside-folder", "linked"]],
   ]
   it.each(cases)("%s panel", (panel, want) => {
     expect([...alreadyLinked(panel, "H", rows)].sort()).toEqual(want.sort())

@@ -96,10 +96,10 @@ export async function runLinkPlan(plan: LinkPlan, send: StepSender = sendStep): 
   if (failed.length === results.length && failed.length > 0) throw failed[0].reason
 }
 
-/** What the add dialog shows as already added: the host, the linked rows, and for projects and spaces all their rows. */
+/** What the add dialog shows as already added: the host, the linked rows, and for projects, spaces and tasks all their rows. */
 export function alreadyLinked(panel: string, host: string, rows: readonly TreeRow[]): ReadonlySet<string> {
   const ids = new Set<string>([host])
-  const all = panel === "project" || panel === "space"
+  const all = panel === "project" || panel === "space" || panel === "task"
   for (const r of rows) if (all || r.rel_kind) ids.add(r.id)
   return ids
 }
