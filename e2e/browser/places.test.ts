@@ -188,12 +188,21 @@ describe("places", () => {
     geo.mode = "ok"
 
     // Out-of-range coordinates are refused with their reason, and nothing is kept.
-    await expect(
-      users.call(PIA, "update_place", { p_id: ids["Backup spot"], p_expected_version: null, p_lat: 95, p_lng: 10 }),
-    ).rejects.toThrow(/latitude must be between -90 and 90/)
-    await expect(
-      users.call(PIA, "update_place", { p_id: ids["Backup spot"], p_expected_version: null, p_lat: 10, p_lng: -181 }),
-    ).rejects.toThrow(/longitude must be between -180 and 180/)
+    const moveTo = (lat: number, lng: number) =>
+      users.call(PIA, "update_place", {
+        ...Object.fromEntries(
+          ["p_title", "p_address", "p_country_code", "p_city", "p_region", "p_postal", "p_category"].map((k) => [
+            k,
+            null,
+          ]),
+        ),
+        p_id: ids["Backup spot"],
+        p_expected_version: null,
+        p_lat: lat,
+        p_lng: lng,
+      })
+    await expect(moveTo(95, 10)).rejects.toThrow(/latitude must be between -90 and 90/)
+    await expect(moveTo(10, -181)).rejects.toThrow(/longitude must be between -180 and 180/)
     const d = await details(ids["Backup spot"])
     expect(`${d.lat!.toFixed(5)}, ${d.lng!.toFixed(5)}`).toBe(placed)
   })

@@ -30,6 +30,7 @@ export const placeType = defineItemType({
   page: { crumb: true, ownCard: true },
   Editor: lazy(() => import("./PlaceEditor")),
   CreateDialog: lazy(() => import("./PlaceCreateDialog")),
+  Panel: lazy(() => import("./PlacesPanel")),
   links: {
     attach: [
       { hosts: ["place_folder"], plan: (c) => steps(belongsTo(c.item.id, c.host.id)) },
