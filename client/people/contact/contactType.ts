@@ -15,7 +15,7 @@ import {
   tagItem,
   type DragItem,
 } from "../../items/registry/plans"
-import { BY_NAME, byDirection, NameCreateDialog, treeRead, untagFromHost } from "../../items/registry/rows"
+import { BY_NAME, byDirection, treeRead, untagFromHost } from "../../items/registry/rows"
 
 const invite = (contact: DragItem, event: DragItem) =>
   dropAction(
@@ -44,7 +44,7 @@ export const contactType = defineItemType({
   },
   page: { crumb: true, ownCard: true },
   Editor: lazy(() => import("./ContactEditor")),
-  CreateDialog: NameCreateDialog,
+  CreateDialog: lazy(() => import("./ContactCreateDialog")),
   links: {
     attach: [
       { hosts: ["contact"], plan: () => null },
