@@ -21,6 +21,7 @@
 #include "crypto/crypto.hpp"
 #include "http/cors.hpp"
 #include "http/server.hpp"
+#include "mail/service.hpp"
 #include "realtime/changes.hpp"
 #include "realtime/hub.hpp"
 #include "rest/routes.hpp"
@@ -88,6 +89,7 @@ http::Response dispatch(AppContext& app, const http::Request& req) {
     return res;
   }
   if (starts_with(path, "/storage/v1/")) return storage::handle(app, req, path.substr(12));
+  if (path == "/mail/v1/confirm") return mail::confirm_route(app.pool, req);
   // WebSocket upgrades never get here (see the server's upgrade hook).
   if (path == "/realtime/v1/websocket") return http::Response::json(426, {{"message", "Expected a WebSocket upgrade"}});
   return http::Response::json(404, {{"message", "Not found"}});
@@ -297,8 +299,20 @@ int run(const Config& config) {
   if (config.publishable_key.empty())
     log::warn("no publishable key set: only signed keys (see anon-key.txt) are accepted");
   changes.start();
-  log::out("kelvoria-backend ready at " + config.base_url());
-  io.run();
+  mail::MailService mail_service(config, pool, storage_service.store, mailer);
+  if (auto err = mail_service.start(); !err.empty()) {
+    log::error(err);
+    exit_code = 1;
+    server.stop();
+    hub.close_all();
+    io.stop();
+  } else {
+    if (auto intake = mail_service.intake_address())
+      log::out("mail intake at smtp://" + *intake + " for " + config.capture_address);
+    log::out("kelvoria-backend ready at " + config.base_url());
+  }
+  if (exit_code == 0) io.run();
+  mail_service.stop();
   supervisor.stop();
   janitor.stop();
   changes.stop();

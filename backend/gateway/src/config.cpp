@@ -26,7 +26,13 @@ std::string usage() {
          "  --migrations-dir DIR     migrations applied once each\n"
          "  --jwt-expiry SECONDS     access token lifetime (default 3600)\n"
          "  --workers N              request workers and database connections (default 4)\n"
-         "  --storage-max-bytes N    largest object stored (default 1073741824)\n";
+         "  --storage-max-bytes N    largest object stored (default 1073741824)\n"
+         "  --intake-port N          SMTP port of the mail intake, 0 for none (default 54325 locally, else none;\n"
+         "                           env KELVORIA_INTAKE_PORT)\n"
+         "  --intake-host ADDR       listen address of the mail intake (default 127.0.0.1)\n"
+         "  --capture-address ADDR   the address mail is captured at (env KELVORIA_CAPTURE_ADDRESS)\n"
+         "  --intake-max-bytes N     largest message taken (default 26214400)\n"
+         "  --mail-dns-zone FILE     fixed DNS answers for SPF and DKIM, as JSON (env KELVORIA_MAIL_DNS_ZONE)\n";
 }
 
 namespace {
@@ -63,6 +69,13 @@ Result<Config, std::string> parse_config(int argc, char** argv) {
     c.smtp_port = static_cast<unsigned short>(*p);
   }
   if (auto v = env("KELVORIA_MAIL_FROM")) c.mail_from = *v;
+  if (auto v = env("KELVORIA_INTAKE_PORT")) {
+    auto p = parse_port(*v);
+    if (!p) return fail(std::string("KELVORIA_INTAKE_PORT is not a port number"));
+    c.intake_port = static_cast<unsigned short>(*p);
+  }
+  if (auto v = env("KELVORIA_CAPTURE_ADDRESS")) c.capture_address = *v;
+  if (auto v = env("KELVORIA_MAIL_DNS_ZONE")) c.mail_dns_zone = *v;
 
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
@@ -81,6 +94,17 @@ Result<Config, std::string> parse_config(int argc, char** argv) {
       auto p = parse_port(value);
       if (!p) return fail(arg + " expects a port number");
       (arg == "--port" ? c.port : c.smtp_port) = static_cast<unsigned short>(*p);
+    } else if (arg == "--intake-port") {
+      auto p = parse_port(value);
+      if (!p) return fail(arg + " expects a port number");
+      c.intake_port = static_cast<unsigned short>(*p);
+    } else if (arg == "--intake-host") c.intake_host = value;
+    else if (arg == "--capture-address") c.capture_address = value;
+    else if (arg == "--mail-dns-zone") c.mail_dns_zone = value;
+    else if (arg == "--intake-max-bytes") {
+      auto n = parse_int(value);
+      if (!n || *n < 1024) return fail(arg + " expects a number of at least 1024");
+      c.intake_max_bytes = static_cast<std::uint64_t>(*n);
     } else if (arg == "--host") c.host = value;
     else if (arg == "--publishable-key") c.publishable_key = value;
     else if (arg == "--cors-origins") c.cors_origins = parse_origins(value);

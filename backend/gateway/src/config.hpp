@@ -25,6 +25,15 @@ struct Config {
   int jwt_expiry_seconds = 3600;
   int workers = 4;
   std::uint64_t storage_max_bytes = 1ULL << 30;  // one stored object
+  // Mail capture's SMTP intake: unset means on at the default port in the
+  // local setup and off otherwise; 0 means off.
+  static constexpr unsigned short kDefaultIntakePort = 54325;
+  std::optional<unsigned short> intake_port;
+  std::string intake_host = "127.0.0.1";
+  std::string capture_address = "capture@kelvoria.local";
+  std::uint64_t intake_max_bytes = 25ULL << 20;
+  // Fixed DNS answers for the sender checks instead of the system resolver.
+  std::filesystem::path mail_dns_zone;
 
   // Mail stays on this machine (no relay): the outbox can be listed over HTTP.
   bool local_mode() const { return !smtp_host.has_value(); }
