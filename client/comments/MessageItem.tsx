@@ -7,15 +7,38 @@ import Tooltip from "@mui/material/Tooltip"
 import Typography from "@mui/material/Typography"
 import { alpha, useTheme } from "@mui/material/styles"
 import { grey } from "@mui/material/colors"
-import { memo } from "react"
+import { memo, useMemo } from "react"
 import { useNavigate } from "react-router"
 import { useI18n } from "../i18n"
-import { useFormats } from "../i18n/useFormats"
+import { useFormats, type Formats } from "../i18n/useFormats"
 import { TypeIcon } from "../items/registry/TypeIcon"
 import { MessageBody } from "./MessageBody"
 import type { Message } from "./threadData"
 
+/** What every message of a list draws with, made once for the list. */
+export interface MessageLook {
+  t: (key: string, vars?: Record<string, unknown>) => string
+  formats: Formats
+  dark: boolean
+  radius: string
+  open: (id: string) => void
+}
+
+export function useMessageLook(): MessageLook {
+  const { t } = useI18n()
+  const formats = useFormats()
+  const theme = useTheme()
+  const navigate = useNavigate()
+  const dark = theme.palette.mode === "dark"
+  const radius = `${theme.shape.borderRadius}px`
+  return useMemo(
+    () => ({ t, formats, dark, radius, open: (id: string) => void navigate(`/item/${id}`) }),
+    [t, formats, dark, radius, navigate],
+  )
+}
+
 export interface MessageItemProps {
+  look: MessageLook
   m: Message
   texts: string
   chat: boolean
@@ -25,9 +48,7 @@ export interface MessageItemProps {
   onDelete: (id: string) => void
 }
 
-function Refs({ m }: { m: Message }) {
-  const { t } = useI18n()
-  const navigate = useNavigate()
+function Refs({ m, look: { t, open } }: { m: Message; look: MessageLook }) {
   const refs = m.attachments ?? []
   if (refs.length === 0) return null
   return (
@@ -42,7 +63,7 @@ function Refs({ m }: { m: Message }) {
           label={r.title ? r.title : t("misc.noTitle")}
           onClick={(e) => {
             e.stopPropagation()
-            void navigate(`/item/${r.item_id}`)
+            open(r.item_id)
           }}
           data-ref={r.item_id}
           sx={{ bgcolor: "background.paper", maxWidth: "100%" }}
@@ -52,18 +73,17 @@ function Refs({ m }: { m: Message }) {
   )
 }
 
-function Content({ m, texts }: { m: Message; texts: string }) {
-  const { t } = useI18n()
-  const { fmtDateTime } = useFormats()
+function Content({ m, texts, look }: { m: Message; texts: string; look: MessageLook }) {
+  const { t, formats } = look
   return (
     <>
       {m.deleted_at && (
         <Typography variant="body2" sx={{ fontStyle: "italic" }} data-trace>
-          {t(`${texts}.deletedBy`, { who: m.deleted_by_name || "—", when: fmtDateTime(m.deleted_at) })}
+          {t(`${texts}.deletedBy`, { who: m.deleted_by_name || "—", when: formats.fmtDateTime(m.deleted_at) })}
         </Typography>
       )}
       {m.body ? <MessageBody text={m.body} /> : null}
-      <Refs m={m} />
+      <Refs m={m} look={look} />
     </>
   )
 }
@@ -79,6 +99,7 @@ function DeleteButton({ label, size, onClick }: { label: string; size: number; o
 }
 
 export const MessageItem = memo(function MessageItem({
+  look,
   m,
   texts,
   chat,
@@ -87,10 +108,7 @@ export const MessageItem = memo(function MessageItem({
   deletable,
   onDelete,
 }: MessageItemProps) {
-  const { t } = useI18n()
-  const { fmtDateTime, fmtTime } = useFormats()
-  const theme = useTheme()
-  const dark = theme.palette.mode === "dark"
+  const { t, dark, formats } = look
   const del = deletable ? (
     <DeleteButton label={t(`${texts}.delete`)} size={chat ? 14 : 18} onClick={() => onDelete(m.id)} />
   ) : null
@@ -115,17 +133,17 @@ export const MessageItem = memo(function MessageItem({
       >
         <Box sx={{ display: "flex", alignItems: "center", gap: 0.5 }}>
           <Typography variant="caption" color="text.secondary" sx={{ flex: 1, overflowWrap: "anywhere" }}>
-            {m.author_name || "—"} · {fmtDateTime(m.created_at)}
+            {m.author_name || "—"} · {formats.fmtDateTime(m.created_at)}
             {m.edited_at ? ` ${t("misc.messages.edited")}` : ""}
           </Typography>
           {del}
         </Box>
-        <Content m={m} texts={texts} />
+        <Content m={m} texts={texts} look={look} />
       </Box>
     )
   }
 
-  const r = `${theme.shape.borderRadius}px`
+  const r = look.radius
   return (
     <Box sx={{ display: "flex", justifyContent: mine ? "flex-end" : "flex-start" }}>
       <Box
@@ -146,10 +164,10 @@ export const MessageItem = memo(function MessageItem({
             {m.author_name || "—"}
           </Typography>
         )}
-        <Content m={m} texts={texts} />
+        <Content m={m} texts={texts} look={look} />
         <Box sx={{ display: "flex", justifyContent: "flex-end", alignItems: "center", gap: 0.5, opacity: 0.7 }}>
           <Typography variant="caption">
-            {fmtTime(m.created_at, { hour: "2-digit", minute: "2-digit" })}
+            {formats.fmtTime(m.created_at, { hour: "2-digit", minute: "2-digit" })}
             {m.edited_at ? ` · ${t("misc.messages.edited")}` : ""}
           </Typography>
           {del}

@@ -14,12 +14,11 @@ import { levelsQuery } from "../data/queries"
 import { keyPrefix, queryKey } from "../data/queryKeys"
 import { callRpc } from "../data/rpc"
 import { useI18n } from "../i18n"
-import { useFormats } from "../i18n/useFormats"
 import { SectionCard } from "../items/sections/SectionCard"
 import { useSession } from "../session/SessionProvider"
 import { Composer } from "./Composer"
 import { DeleteDialog } from "./DeleteDialog"
-import { MessageItem } from "./MessageItem"
+import { MessageItem, useMessageLook } from "./MessageItem"
 import { messagesQuery, watchThread, type Message } from "./threadData"
 import { canDelete, dayStarts } from "./threadRules"
 
@@ -68,8 +67,9 @@ interface ListProps {
 }
 
 function MessageList({ messages, texts, chat, showAuthors, me, owner, onDelete }: ListProps) {
-  const { t } = useI18n()
-  const { fmtDate } = useFormats()
+  const look = useMessageLook()
+  const { t } = look
+  const { fmtDate } = look.formats
   const box = useRef<HTMLDivElement>(null)
   const top = useRef<HTMLDivElement>(null)
   const atEnd = useRef(true)
@@ -139,6 +139,7 @@ function MessageList({ messages, texts, chat, showAuthors, me, owner, onDelete }
             </Box>
           )}
           <MessageItem
+            look={look}
             m={m}
             texts={texts}
             chat={chat}
