@@ -240,4 +240,54 @@ describe("places", () => {
     await row(page.locator('[data-section="event"]'), "Harbour dinner").waitFor()
     await row(page.locator('[data-section="contact"]'), "Marta Pujol").waitFor()
   })
+
+  it("makes a place in the New place dialog, filters the section by category and opens a place from the overview map", async () => {
+    const page = await users.openAs(PIA, "/places")
+    const alerts: string[] = []
+    page.on("dialog", (d) => {
+      alerts.push(d.message())
+      void d.accept()
+    })
+    await page.getByRole("button", { name: "New place" }).first().click()
+    const dialog = page.getByRole("dialog")
+    await dialog.getByLabel("Place name").fill("Vic square")
+    await dialog.getByRole("combobox", { name: "Address (search with suggestions)" }).fill("Plaça Major 1")
+    await dialog.getByLabel("City").fill("Vic")
+    await dialog.getByLabel("Country").fill("Spain")
+    await dialog.getByRole("button", { name: "Find by address" }).click()
+    await poll(() => dialog.getByTestId("place-coords").textContent()).toBe("41.93012, 2.25486")
+    expect(alerts).toEqual([])
+    await dialog.getByRole("combobox", { name: "Category" }).click()
+    await page.getByRole("option", { name: "Park" }).click()
+    await dialog.getByRole("button", { name: "Create" }).click()
+    await dialog.waitFor({ state: "detached" })
+    const rows = await users.call<{ id: string; title: string; lat: number | null; category: string | null }[]>(
+      PIA,
+      "list_my_places_tree",
+      { p_show_all: false },
+    )
+    expect(rows.find((r) => r.title === "Vic square")).toMatchObject({ lat: 41.93012, category: "park" })
+
+    const card = page.locator('[data-section="place"]')
+    const row = (title: string) =>
+      card.locator("[data-row]").filter({ has: page.locator("[data-title]", { hasText: title }) })
+    await row("Vic square").locator('[data-coords="set"]').waitFor()
+    const extra = await users.call<string>(PIA, "create_place", { p_title: "Nowhere yet" })
+    await page.reload()
+    await row("Nowhere yet").locator('[data-coords="unset"]').waitFor()
+    expect(extra).toBeTruthy()
+
+    // A category lists only its places.
+    await card.getByRole("combobox", { name: "Category" }).click()
+    await page.getByRole("option", { name: "Restaurant (1)" }).click()
+    await poll(() => card.locator("[data-row]").count()).toBe(1)
+    await row("Harbour café").waitFor()
+
+    // The overview map shows that place; its popup leads to the place's page.
+    await page.getByTestId("places-overview").getByRole("button", { name: "Map" }).click()
+    await page.getByTestId("places-overview-map").locator(".leaflet-marker-icon").first().click()
+    await page.locator(".leaflet-popup").getByRole("button", { name: "Harbour café" }).click()
+    await page.waitForURL(`**/item/${ids["Harbour café"]}`)
+    await page.getByTestId("place-editor").waitFor()
+  })
 })

@@ -163,8 +163,8 @@ export default function PlacesPanel(props: SectionProps) {
       value={category}
       onChange={(e) => setCategory(e.target.value)}
       slotProps={{
-        htmlInput: { "aria-label": t("ed.place.category") },
         select: {
+          SelectDisplayProps: { "aria-label": t("ed.place.category") },
           renderValue: (v) =>
             v === "all" ? (
               t("sec.places.allCategories")
