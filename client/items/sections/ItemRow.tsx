@@ -40,7 +40,7 @@ export interface RowProps {
   drag: boolean
   host?: HostRowParts
   tail?: (node: TreeNode) => ReactNode
-  renderRow?: (node: TreeNode, depth: number) => ReactNode | undefined
+  renderRow?: (node: TreeNode, depth: number, secondLine: string | null) => ReactNode | undefined
   onActivate: (row: VisibleRow) => void
   onToggleOpen: (path: string, open: boolean) => void
   onCheck?: (id: string, type: string) => void
@@ -49,7 +49,7 @@ export interface RowProps {
 function RowBody({ p, drag }: { p: RowProps; drag: ReturnType<typeof useRowDrag> | null }) {
   const { t } = useI18n()
   const { node, depth, folder, hasChildren, open, path } = p.row
-  const custom = !folder && p.renderRow ? p.renderRow(node, depth) : undefined
+  const custom = !folder && p.renderRow ? p.renderRow(node, depth, p.secondLine) : undefined
   const untitled = t(folder ? "ui.file.folderLabel" : "ui.file.fileLabel")
   const title = node.title ? node.title : untitled
   return (

@@ -38,7 +38,7 @@ export interface ItemTreeProps {
   /** Items of the user's hidden set, drawn dimmed. */
   hidden?: ReadonlySet<string>
   /** A type's own row for its non-folder items; the generic row otherwise. */
-  renderRow?: (node: TreeNode, depth: number) => ReactNode | undefined
+  renderRow?: (node: TreeNode, depth: number, secondLine: string | null) => ReactNode | undefined
 }
 
 /**

@@ -80,7 +80,8 @@ function useLongPress(enabled: boolean, fire: (x: number, y: number) => void) {
   }
 }
 
-export function TaskLine({ node }: { node: TaskNode }) {
+/** `secondLine`: the tree's line under the row (who made and changed it, or "already added" in a picker). */
+export function TaskLine({ node, secondLine = null }: { node: TaskNode; secondLine?: string | null }) {
   const ctx = useContext(TaskLineScope)
   const { t } = useI18n()
   const { fmtDate } = useFormats()
@@ -162,6 +163,11 @@ export function TaskLine({ node }: { node: TaskNode }) {
           <Box className="kv-second" data-task-caption sx={{ display: "flex", flexWrap: "wrap", columnGap: 1 }}>
             {caption}
           </Box>
+        )}
+        {secondLine && (
+          <span className="kv-second" data-second-line>
+            {secondLine}
+          </span>
         )}
       </div>
       {pending && (

@@ -273,7 +273,12 @@ export function TasksPanel(props: SectionProps) {
   ]
 
   const badges = useMemo(() => ({ links: s.linksOn, details: s.detailsOn }), [s.linksOn, s.detailsOn])
-  const renderRow = useCallback((node: TreeNode) => <TaskLine node={node as TaskNode} />, [])
+  const renderRow = useCallback(
+    (node: TreeNode, _depth: number, secondLine: string | null) => (
+      <TaskLine node={node as TaskNode} secondLine={secondLine} />
+    ),
+    [],
+  )
   const tree = (nodes: TaskNode[]) => (
     <ItemTree
       nodes={nodes}
