@@ -1,5 +1,6 @@
 // A chat's page: its header (name, menu, rename or acceptance) above the
 // conversation. Its own chunk, loaded on first use.
+import DeleteOutline from "@mui/icons-material/DeleteOutline"
 import EditOutlined from "@mui/icons-material/EditOutlined"
 import Box from "@mui/material/Box"
 import Chip from "@mui/material/Chip"
@@ -57,7 +58,13 @@ export function ChatHeader({ id, version, title, menu, onTrash }: ItemEditorProp
           </IconButton>
         </Tooltip>
       )}
-      <MoreMenu toggles={menu.toggles} actions={menu.actions} />
+      <MoreMenu
+        toggles={menu.toggles}
+        actions={[
+          ...menu.actions,
+          { key: "trash", label: t("ed.common.trash"), icon: <DeleteOutline />, danger: true, run: onTrash },
+        ]}
+      />
       {renaming && (
         <TitleDialog
           id={id}
