@@ -5,10 +5,10 @@
 import type { BrowserContext, Locator, Page } from "playwright-core"
 import type { SupabaseClient } from "@supabase/supabase-js"
 import { afterAll, beforeAll, describe, expect, it } from "vitest"
-import { randomBytes } from "node:crypto"
 import path from "node:path"
 import { launchChromium, ROOT, startStaticHost } from "./harness"
-import { adminPassword, buildClient, freePort, nodeClient, startGateway, type SessionStack } from "./sessionStack"
+import { clientBuildFor } from "./clientBuild"
+import { adminPassword, nodeClient, startGateway, type SessionStack } from "./sessionStack"
 
 const FAY = { email: "fay@e2e.test", name: "Fay Items", password: "Fay-pass-1" }
 const GUS = { email: "gus@e2e.test", name: "Gus Items", password: "Gus-pass-1" }
@@ -56,11 +56,9 @@ async function signInOnce(who: typeof FAY): Promise<void> {
 
 /** A client build and a backend of this suite's own, so suites never share an output folder. */
 async function startStack(): Promise<SessionStack> {
-  const port = await freePort()
-  const key = `sb_publishable_e2e_${randomBytes(12).toString("hex")}`
-  const outDir = path.join(ROOT, "build/e2e-itempage-dist")
-  buildClient(outDir, `http://127.0.0.1:${port}`, key)
-  const web = await startStaticHost(outDir)
+  const built = await clientBuildFor(path.join(ROOT, "build/e2e-itempage-dist"))
+  const { port, key } = built
+  const web = await startStaticHost(built.outDir)
   const gateway = await startGateway({ port, key, origins: [web.url], siteUrl: web.url }).catch(async (e) => {
     await web.close()
     throw e

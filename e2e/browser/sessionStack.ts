@@ -3,7 +3,6 @@
 // built into its own output directory with that address and key, served by the
 // static web host, and Debian's Chromium.
 import { spawn, spawnSync, type ChildProcess } from "node:child_process"
-import { randomBytes } from "node:crypto"
 import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs"
 import { createServer } from "node:net"
 import { tmpdir } from "node:os"
@@ -195,10 +194,11 @@ export interface SessionStack {
  * gateway's port, so suites that may run at the same time need their own.
  */
 export async function startSessionStack(outDir = path.join(ROOT, "build/e2e-session-dist")): Promise<SessionStack> {
-  const port = await freePort()
-  const key = `sb_publishable_e2e_${randomBytes(12).toString("hex")}`
-  buildClient(outDir, `http://127.0.0.1:${port}`, key)
-  const web = await startStaticHost(outDir)
+  // Loaded on use: that module builds with this one's buildClient.
+  const { clientBuildFor } = await import("./clientBuild")
+  const built = await clientBuildFor(outDir)
+  const { port, key } = built
+  const web = await startStaticHost(built.outDir)
   let gateway: Gateway | undefined
   try {
     gateway = await startGateway({ port, key, origins: [web.url], siteUrl: web.url })

@@ -2,19 +2,11 @@
 // Debian's Chromium, for the section pages' suites, bench and screenshots;
 // plus approved accounts and items written straight into the database.
 import { spawnSync } from "node:child_process"
-import { randomBytes } from "node:crypto"
 import path from "node:path"
 import type { Browser, BrowserContext } from "playwright-core"
+import { clientBuildFor } from "../browser/clientBuild"
 import { launchChromium, ROOT, startStaticHost } from "../browser/harness"
-import {
-  adminPassword,
-  buildClient,
-  freePort,
-  nodeClient,
-  startGateway,
-  type Gateway,
-  type SessionStack,
-} from "../browser/sessionStack"
+import { adminPassword, nodeClient, startGateway, type Gateway, type SessionStack } from "../browser/sessionStack"
 
 export type StoredState = Awaited<ReturnType<BrowserContext["storageState"]>>
 
@@ -26,19 +18,9 @@ export interface Account {
 
 /** Starts the stack with a client build of its own in build/<name>, so suites never share an output folder. */
 export async function startSectionsStack(name: string): Promise<SessionStack> {
-  const port = await freePort()
-  const key = `sb_publishable_e2e_${randomBytes(12).toString("hex")}`
-  const outDir = path.join(ROOT, "build", name)
-  // The build inherits this process's environment; under the test runner that
-  // says NODE_ENV=test, which would build React's slow development variant.
-  const runnerEnv = process.env.NODE_ENV
-  process.env.NODE_ENV = "production"
-  try {
-    buildClient(outDir, `http://127.0.0.1:${port}`, key)
-  } finally {
-    process.env.NODE_ENV = runnerEnv
-  }
-  const web = await startStaticHost(outDir)
+  const built = await clientBuildFor(path.join(ROOT, "build", name))
+  const { port, key } = built
+  const web = await startStaticHost(built.outDir)
   let gateway: Gateway
   try {
     gateway = await startGateway({ port, key, origins: [web.url], siteUrl: web.url })

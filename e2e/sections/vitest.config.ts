@@ -10,5 +10,7 @@ export default defineConfig({
     testTimeout: 180_000,
     hookTimeout: 300_000,
     fileParallelism: false,
+    // The files run one after another, so they share one client build.
+    globalSetup: ["../browser/sharedBuildSetup.ts"],
   },
 })
