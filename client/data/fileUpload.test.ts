@@ -185,7 +185,7 @@ describe("large contents in pieces", () => {
           dropped = true
           return "drop"
         }
-        held += (r.body as Uint8Array).length
+        held += (r.body as Blob).size
         return { status: 204, headers: { "upload-offset": String(held) } }
       }
       return { status: 405 }

@@ -204,7 +204,9 @@ async function uploadInPieces(path: string, file: Blob, o: UploadOptions): Promi
               "upload-offset": String(at),
               "content-type": "application/offset+octet-stream",
             },
-            piece,
+            // The file's own slice, not the bytes read for hashing: the browser
+            // streams a blob but copies an array through slowly.
+            file.slice(at, at + piece.length),
             o.signal,
             (loaded) => o.onProgress?.(at + loaded, file.size),
           )
