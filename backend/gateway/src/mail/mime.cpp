@@ -259,7 +259,12 @@ Result<ParsedMail, std::string> parse_message(std::string_view raw, const MimeLi
     const char* name = internet_address_get_name(a);
     if (name && *name) {
       std::string n = clean_text(name, false);
-      if (!n.empty()) out.from_name = n.substr(0, 200);
+      if (n.size() > 200) {
+        size_t cut = 200;
+        while (cut > 0 && (static_cast<unsigned char>(n[cut]) & 0xC0) == 0x80) --cut;
+        n.resize(cut);
+      }
+      if (!n.empty()) out.from_name = n;
     }
     break;
   }

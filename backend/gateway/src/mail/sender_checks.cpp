@@ -34,8 +34,16 @@ std::string lower(std::string_view v) {
 
 // --- SPF: a DNS layer of the library that asks our resolver -------------------------------------
 
+// What the layer asks and whether any answer was a temporary failure, which
+// the library would otherwise count as no record at all.
+struct SpfHook {
+  const Resolver* dns;
+  bool temp_fail = false;
+};
+
 SPF_dns_rr_t* spf_lookup(SPF_dns_server_t* server, const char* domain, ns_type rr_type, int /*should_cache*/) {
-  const auto* dns = static_cast<const Resolver*>(server->hook);
+  auto* hook = static_cast<SpfHook*>(server->hook);
+  const Resolver* dns = hook->dns;
   DnsType type;
   switch (rr_type) {
     case ns_t_txt:
@@ -49,6 +57,7 @@ SPF_dns_rr_t* spf_lookup(SPF_dns_server_t* server, const char* domain, ns_type r
   // The SPF record type (99) is obsolete; only TXT records hold policies.
   if (rr_type == ns_t_spf) return SPF_dns_rr_new_init(server, domain, rr_type, 0, NO_DATA);
   DnsAnswer answer = (*dns)(domain ? domain : "", type);
+  if (answer.status == DnsAnswer::Status::temp_fail) hook->temp_fail = true;
   SPF_dns_stat_t herrno = answer.status == DnsAnswer::Status::ok             ? NETDB_SUCCESS
                           : answer.status == DnsAnswer::Status::no_such_name ? HOST_NOT_FOUND
                           : answer.status == DnsAnswer::Status::no_data      ? NO_DATA
@@ -130,7 +139,8 @@ Check check_spf(const Resolver& dns, const std::string& client_ip, const std::st
   layer.destroy = spf_destroy;
   layer.lookup = spf_lookup;
   layer.name = "kelvoria";
-  layer.hook = const_cast<Resolver*>(&dns);
+  SpfHook hook{&dns};
+  layer.hook = &hook;
   std::unique_ptr<SPF_server_t, void (*)(SPF_server_t*)> server(SPF_server_new_dns(&layer, 0), SPF_server_free);
   if (!server) return Check::temp_error;
   std::unique_ptr<SPF_request_t, void (*)(SPF_request_t*)> req(SPF_request_new(server.get()), SPF_request_free);
@@ -145,7 +155,10 @@ Check check_spf(const Resolver& dns, const std::string& client_ip, const std::st
   SPF_request_query_mailfrom(req.get(), &raw);
   std::unique_ptr<SPF_response_t, void (*)(SPF_response_t*)> response(raw, SPF_response_free);
   if (!response) return Check::temp_error;
-  switch (SPF_response_result(response.get())) {
+  SPF_result_t result = SPF_response_result(response.get());
+  // An answer that did not come is no answer: the sender may try again.
+  if (result != SPF_RESULT_PASS && hook.temp_fail) return Check::temp_error;
+  switch (result) {
     case SPF_RESULT_PASS: return Check::pass;
     case SPF_RESULT_TEMPERROR: return Check::temp_error;
     default: return Check::fail;
@@ -178,8 +191,8 @@ DkimResult check_dkim(const Resolver& dns, std::string_view message) {
       if (dkim_sig_geterror(sig) == DKIM_SIGERROR_KEYFAIL) temp = true;
       if (!DKIM_SIG_CHECK(sig)) continue;
       ssize_t msglen = 0, canonlen = 0, signlen = 0;
-      if (dkim_sig_getcanonlen(d.get(), sig, &msglen, &canonlen, &signlen) != DKIM_STAT_OK || canonlen < msglen)
-        continue;
+      // A length tag (l=) leaves room for anything after the signed part.
+      if (dkim_sig_getcanonlen(d.get(), sig, &msglen, &canonlen, &signlen) != DKIM_STAT_OK || signlen >= 0) continue;
       if (const unsigned char* dom = dkim_sig_getdomain(sig))
         out.domains.push_back(lower(reinterpret_cast<const char*>(dom)));
     }
