@@ -47,6 +47,8 @@ export interface QueryKeyArgs {
   pendingTasks: []
   events: [scope: "all", showAll: ShowAll]
   eventsForHost: [host: string, showAll: ShowAll]
+  /** The events page's rows: the section's, each with its details. */
+  eventRows: [showAll: ShowAll]
   eventDetails: [id: string]
   eventExceptions: [eventIds: Ids]
   items: [type: "contact", showAll: ShowAll]

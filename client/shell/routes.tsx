@@ -24,6 +24,10 @@ const UsersPage = lazy(() => import("../people/users/UsersPage").then((m) => ({ 
 const AdminPage = lazy(() => import("../people/profile/AdminPage").then((m) => ({ default: m.AdminPage })))
 const ProfilePage = lazy(() => import("../people/profile/ProfilePage").then((m) => ({ default: m.ProfilePage })))
 const SettingsPage = lazy(() => import("../people/profile/SettingsPage").then((m) => ({ default: m.SettingsPage })))
+const EventsPage = lazy(() => import("../content/event/EventsPage").then((m) => ({ default: m.EventsPage })))
+
+// Sections whose page is their own rather than the common section page.
+const OWN_SECTION_PAGES: Record<string, ReactNode> = { event: <EventsPage /> }
 
 /** The pages inside the layout. Unknown and retired addresses are replaced, never stacked. */
 export function pageRoutes(): RouteObject[] {
@@ -42,7 +46,7 @@ export function pageRoutes(): RouteObject[] {
       path: e.route,
       element: (
         <SectionReadsAhead key={e.type} types={[e.type!]}>
-          <SectionPage type={e.type!} />
+          {OWN_SECTION_PAGES[e.type!] ?? <SectionPage type={e.type!} />}
         </SectionReadsAhead>
       ),
     })),

@@ -160,6 +160,7 @@ export default function EventEditor({ id, type, version, title, menu, onLiveTitl
           invalidateKeys(client, "eventDetails", id),
           invalidateKeys(client, "item", id),
           invalidateKeys(client, "events"),
+          invalidateKeys(client, "eventRows"),
           invalidateKeys(client, "eventExceptions"),
           invalidateKeys(client, "neighborhood"),
         ]),

@@ -15,4 +15,4 @@ export const eventExceptionsQuery = (ids: readonly string[]) =>
   })
 
 export const eventsQuery = (showAll: boolean) =>
-  queryOptions({ queryKey: queryKey("events", "all", showAll), queryFn: () => listEvents(showAll) })
+  queryOptions({ queryKey: queryKey("eventRows", showAll), queryFn: () => listEvents(showAll) })

@@ -32,6 +32,7 @@ export function useEventsStale() {
   return () =>
     Promise.all([
       invalidateKeys(client, "events"),
+      invalidateKeys(client, "eventRows"),
       invalidateKeys(client, "eventsForHost"),
       invalidateKeys(client, "eventExceptions"),
       invalidateKeys(client, "eventDetails"),
