@@ -124,6 +124,7 @@ describe("comments and chats", () => {
     expect(await badge(bob).count()).toBe(0)
     await write(ann, direct, "Lunch at noon?")
     await write(ann, direct, "Or one?")
+    await message(ann, direct, "Or one?").waitFor()
     await bob.reload()
     await poll(() => badge(bob).textContent()).toBe("2")
     await bob.locator(`[data-row="${direct}"] [data-unread="2"]`).waitFor()
