@@ -47,9 +47,26 @@ export function wallTimeAsUtc(zone: string, instant: number): number {
   return Date.UTC(p.year, p.month - 1, p.day, hour, p.minute, p.second, ms)
 }
 
-/** The zone's offset from UTC at `instant`, in ms. */
+const HOUR = 3_600_000
+const hourOffsets = new Map<string, Map<number, number>>()
+
+function offsetAtHour(zone: string, hour: number): number {
+  let m = hourOffsets.get(zone)
+  if (!m || m.size > 50_000) hourOffsets.set(zone, (m = new Map<number, number>()))
+  let v = m.get(hour)
+  if (v === undefined) m.set(hour, (v = wallTimeAsUtc(zone, hour) - hour))
+  return v
+}
+
+/**
+ * The zone's offset from UTC at `instant`, in ms. Offsets are read once per
+ * hour of UTC; only an hour whose two ends differ (one holding a change) asks
+ * the formatter for the instant itself.
+ */
 export function zoneOffset(zone: string, instant: number): number {
-  return wallTimeAsUtc(zone, instant) - instant
+  const h = Math.floor(instant / HOUR) * HOUR
+  const a = offsetAtHour(zone, h)
+  return a === offsetAtHour(zone, h + HOUR) ? a : wallTimeAsUtc(zone, instant) - instant
 }
 
 /**
