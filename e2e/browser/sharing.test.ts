@@ -136,6 +136,35 @@ describe("sharing", () => {
     await cat.context().close()
   })
 
+  it("finds users by name and links a contact card to an account", async () => {
+    const bob = await users.openAs(BOB, "/users")
+    await bob.getByTestId("users-search").fill("Ann")
+    await bob.locator(`[data-user-row="${ANN.name}"]`).click()
+    await poll(() => bob.getByTestId("user-name").textContent()).toBe(ANN.name)
+    await bob.context().close()
+
+    const card = await users.call<string>(ANN, "create_contact", {
+      p_title: "Cat from the club",
+      p_emails: ["cat@club.test"],
+      p_phones: [],
+      p_birthday: null,
+      p_company: null,
+      p_position: null,
+    })
+    const ann = await users.openAs(ANN, `/item/${card}`)
+    await ann.getByTestId("contact-details").getByText("cat@club.test").waitFor()
+    await ann.getByTestId("linked-account-choose").click()
+    await ann.getByTestId("account-link-search").fill("cat")
+    await ann.locator(`[data-link-user="${CAT.name}"]`).click()
+    await poll(() => ann.getByTestId("linked-account-chip").textContent()).toBe(CAT.name)
+    const person = await users.call<{ linked_user_id: string }[]>(ANN, "get_person", { p_cd: card })
+    expect(person[0].linked_user_id).toBe(users.ids[CAT.email])
+    // The user's page lists the card linked to that account.
+    await ann.getByTestId("linked-account-chip").click()
+    await ann.getByTestId("user-cards").locator('[data-card-row="Cat from the club"]').waitFor()
+    await ann.context().close()
+  })
+
   it("refuses bad offers and answers with a clear message and changes nothing", async () => {
     const note = await users.call<string>(ANN, "create_item", { p_type: "note", p_title: "Diary", p_body: null })
     const bobId = users.ids[BOB.email]
