@@ -41,6 +41,7 @@ import LinearProgress from "@mui/material/LinearProgress"
 import Paper from "@mui/material/Paper"
 import Tooltip from "@mui/material/Tooltip"
 import Typography from "@mui/material/Typography"
+import { styled, useTheme } from "@mui/material/styles"
 import { useQuery, useQueryClient } from "@tanstack/react-query"
 import { memo, useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react"
 import { PriorityToggle } from "../../components/PriorityToggle"
@@ -125,40 +126,98 @@ interface RowProps {
   inputRef: (id: string, el: HTMLTextAreaElement | null) => void
 }
 
-const EntryRow = memo(function EntryRow({
+/**
+ * One entry. Every sortable row re-renders whenever the order changes (the
+ * drag layer's context changes), so this shell stays thin: the drop marker,
+ * the fading and the drag handle; the rest is memoised content that redraws
+ * only when its own entry does.
+ */
+// Styled once here rather than per render: a reorder redraws every row's shell.
+const RowShell = styled("div")({ display: "flex", alignItems: "flex-start", gap: 4, padding: "2px 0" })
+const HandleColumn = styled("div")({ display: "flex", flexDirection: "column", alignItems: "center" })
+const DragHandle = styled("button")(({ theme }) => ({
+  border: 0,
+  background: "none",
+  padding: 0,
+  cursor: "grab",
+  touchAction: "none",
+  color: theme.palette.text.disabled,
+  display: "flex",
+  "&:hover, &:focus-visible": { color: theme.palette.text.secondary },
+}))
+
+function EntryRow(props: RowProps) {
+  const { row, editing } = props
+  const { t } = useI18n()
+  const theme = useTheme()
+  const { setNodeRef, setActivatorNodeRef, listeners, attributes, isDragging, isOver, active } = useSortable({
+    id: row.id,
+    disabled: editing,
+  })
+  const marked = isOver && active && active.id !== row.id
+  return (
+    <RowShell
+      ref={setNodeRef}
+      data-entry={row.id}
+      data-done={row.done || undefined}
+      style={{
+        opacity: isDragging ? 0.4 : 1,
+        borderTop: `2px solid ${marked ? theme.palette.primary.main : "transparent"}`,
+      }}
+    >
+      <EntryContent {...props} />
+      {!editing && (
+        <HandleColumn>
+          {!props.firstOfGroup && <ToTopButton id={row.id} onToTop={props.onToTop} />}
+          <DragHandle
+            ref={setActivatorNodeRef}
+            {...listeners}
+            aria-label={t("ed.list.dragHandle", { text: row.text })}
+            aria-roledescription={undefined}
+            aria-describedby={undefined}
+            tabIndex={attributes.tabIndex}
+            data-testid="drag-handle"
+            // Arrow keys move the entry: the keyboard's way to reorder.
+            onKeyDown={(e: React.KeyboardEvent<HTMLButtonElement>) => {
+              if (e.key === "ArrowUp" || e.key === "ArrowDown") {
+                e.preventDefault()
+                props.onStep(row.id, e.key === "ArrowUp" ? -1 : 1)
+              }
+            }}
+          >
+            <DragIndicator fontSize="small" />
+          </DragHandle>
+        </HandleColumn>
+      )}
+    </RowShell>
+  )
+}
+
+const ToTopButton = memo(function ToTopButton({ id, onToTop }: { id: string; onToTop: (id: string) => void }) {
+  const { t } = useI18n()
+  return (
+    <Tooltip title={t("ed.list.toTop")}>
+      <IconButton size="small" aria-label={t("ed.list.toTop")} onClick={() => onToTop(id)} sx={{ p: 0.25 }}>
+        <VerticalAlignTopOutlined sx={{ fontSize: 16 }} />
+      </IconButton>
+    </Tooltip>
+  )
+})
+
+const EntryContent = memo(function EntryContent({
   row,
   editing,
-  firstOfGroup,
   index,
   onChange,
   onText,
   onKey,
   onPaste,
-  onToTop,
-  onStep,
   inputRef,
 }: RowProps) {
   const { t } = useI18n()
-  const { setNodeRef, setActivatorNodeRef, listeners, attributes, isDragging, isOver, active } = useSortable({
-    id: row.id,
-    disabled: editing,
-  })
   const struck = row.done ? { textDecoration: "line-through", color: "text.disabled" } : {}
   return (
-    <Box
-      ref={setNodeRef}
-      data-entry={row.id}
-      data-done={row.done || undefined}
-      sx={{
-        display: "flex",
-        alignItems: "flex-start",
-        gap: 0.5,
-        py: 0.25,
-        opacity: isDragging ? 0.4 : 1,
-        borderTop: "2px solid",
-        borderTopColor: isOver && active && active.id !== row.id ? "primary.main" : "transparent",
-      }}
-    >
+    <>
       <Checkbox
         size="small"
         checked={row.done}
@@ -207,47 +266,7 @@ const EntryRow = memo(function EntryRow({
           <CloseOutlined fontSize="small" />
         </IconButton>
       )}
-      {!editing && (
-        <Box sx={{ display: "flex", flexDirection: "column", alignItems: "center" }}>
-          {!firstOfGroup && (
-            <Tooltip title={t("ed.list.toTop")}>
-              <IconButton size="small" aria-label={t("ed.list.toTop")} onClick={() => onToTop(row.id)} sx={{ p: 0.25 }}>
-                <VerticalAlignTopOutlined sx={{ fontSize: 16 }} />
-              </IconButton>
-            </Tooltip>
-          )}
-          <Box
-            component="button"
-            ref={setActivatorNodeRef}
-            {...listeners}
-            aria-label={t("ed.list.dragHandle", { text: row.text })}
-            aria-roledescription={undefined}
-            aria-describedby={undefined}
-            tabIndex={attributes.tabIndex}
-            data-testid="drag-handle"
-            // Arrow keys move the entry: the keyboard's way to reorder.
-            onKeyDown={(e: React.KeyboardEvent<HTMLButtonElement>) => {
-              if (e.key === "ArrowUp" || e.key === "ArrowDown") {
-                e.preventDefault()
-                onStep(row.id, e.key === "ArrowUp" ? -1 : 1)
-              }
-            }}
-            sx={{
-              border: 0,
-              background: "none",
-              p: 0,
-              cursor: "grab",
-              touchAction: "none",
-              color: "text.disabled",
-              display: "flex",
-              "&:hover, &:focus-visible": { color: "text.secondary" },
-            }}
-          >
-            <DragIndicator fontSize="small" />
-          </Box>
-        </Box>
-      )}
-    </Box>
+    </>
   )
 })
 
@@ -309,6 +328,7 @@ function ListEditorFor({ id, type, version, title, menu, onLiveTitle, onTrash }:
 
   const visible = useCallback((r: ListRow) => showDone || !r.done || recent.has(r.id), [showDone, recent])
   const groups = useMemo(() => groupRows(rows, visible), [rows, visible])
+  const indexOf = useMemo(() => new Map(rows.map((r, i) => [r.id, i])), [rows])
   const doneCount = rows.filter((r) => r.done).length
   const shownCount = GROUPS.reduce((n, g) => n + groups[g].length, 0)
 
@@ -639,7 +659,7 @@ function ListEditorFor({ id, type, version, title, menu, onLiveTitle, onTrash }:
                         row={r}
                         editing={editing}
                         firstOfGroup={i === 0}
-                        index={rows.indexOf(r)}
+                        index={editing ? (indexOf.get(r.id) ?? 0) : 0}
                         onChange={onChange}
                         onText={onText}
                         onKey={onKey}
