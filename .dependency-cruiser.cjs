@@ -6,9 +6,10 @@ module.exports = {
     {
       name: "no-circular",
       severity: "error",
-      comment: "An import cycle makes load order matter and ties the modules on it into one.",
+      comment:
+        "An import cycle makes load order matter and ties the modules on it into one. Type-only imports vanish at compile time and a lazy import loads on use, so neither closes a cycle.",
       from: { path: "^client/" },
-      to: { circular: true },
+      to: { circular: true, viaOnly: { dependencyTypesNot: ["type-only", "dynamic-import"] } },
     },
     {
       name: "data-imports-no-component",
