@@ -59,7 +59,9 @@ function row(i: number, rrule: string | null): EventRow {
 
 describe("events bench", () => {
   it("prints the figures", () => {
-    const repeating = Array.from({ length: 500 }, (_v, i) => row(i, i % 4 === 0 ? "FREQ=DAILY" : "FREQ=WEEKLY;INTERVAL=1"))
+    const repeating = Array.from({ length: 500 }, (_v, i) =>
+      row(i, i % 4 === 0 ? "FREQ=DAILY" : "FREQ=WEEKLY;INTERVAL=1"),
+    )
     const singles = Array.from({ length: 500 }, (_v, i) => row(i, null))
     const exceptions: EventException[] = repeating
       .filter((_r, i) => i % 10 === 0)
@@ -110,7 +112,11 @@ describe("events bench", () => {
           `${(expand / plain).toFixed(0)}x`,
         ]),
         line("  baseline: 500 single events over the same year", []),
-        line("month view with 2,000 occurrences, ms", [full.toFixed(1), empty.toFixed(1), `${(full / empty).toFixed(1)}x`]),
+        line("month view with 2,000 occurrences, ms", [
+          full.toFixed(1),
+          empty.toFixed(1),
+          `${(full / empty).toFixed(1)}x`,
+        ]),
         line("  baseline: the same month empty", []),
         "",
       ].join("\n"),
