@@ -207,8 +207,9 @@ describe("files bench", () => {
         `apikey: ${gateway.key}`,
         "-H",
         "content-type: application/octet-stream",
-        "--data-binary",
-        `@${bigFile}`,
+        // Streamed from the disk, as the storage bench sends it.
+        "-T",
+        bigFile,
         `${gateway.url}/storage/v1/object/files/${raw}`,
       ])
       if (String(out.stdout).trim() !== "200")

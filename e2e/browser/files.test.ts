@@ -105,7 +105,8 @@ describe("files", () => {
     // A large upload held back piece by piece, cancelled once it is under way.
     await page.route("**/storage/v1/upload/resumable/**", async (route) => {
       await new Promise((r) => setTimeout(r, 700))
-      await route.continue()
+      // A piece cancelled while held back is gone already.
+      await route.continue().catch(() => undefined)
     })
     let dialog = await openNewFile(page)
     await dialog.getByTestId("file-input").setInputFiles(files["large.bin"].path)
