@@ -16,8 +16,7 @@ export default defineConfig(
     extends: [js.configs.recommended, tseslint.configs.recommendedTypeChecked],
     languageOptions: {
       parserOptions: {
-        // The benchmarks are outside tsconfig.json's files; they get its defaults.
-        projectService: { allowDefaultProject: ["bench/*.ts"] },
+        projectService: true,
         tsconfigRootDir: import.meta.dirname,
       },
       globals: { ...globals.browser, ...globals.node },

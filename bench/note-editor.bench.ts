@@ -137,7 +137,7 @@ async function open(page: Page, id: string, refs: number, pictures: number): Pro
     const pm = document.querySelector('[data-testid="note-body"] .ProseMirror')
     return pm && pm.childElementCount > 0
       ? new Promise<number>((r) => requestAnimationFrame(() => r(performance.now())))
-      : false
+      : 0
   })
   const resolved = await page.waitForFunction(
     ([n, m]) => {

@@ -176,7 +176,7 @@ describe("large contents in pieces", () => {
   it("sends every piece once, resends a dropped one from the server's offset, and hashes the whole", async () => {
     let held = 0
     let dropped = false
-    answer = (r) => {
+    answer = (r): Answer => {
       if (r.method === "POST") return { status: 201, headers: { location: "http://gw/upload/resumable/s1" } }
       if (r.method === "HEAD") return { status: 200, headers: { "upload-offset": String(held) } }
       if (r.method === "PATCH") {

@@ -22,6 +22,8 @@ export function prepareMailBody(body: string, allowRemote: boolean): PreparedBod
     FORBID_TAGS: ["style", "link", "meta", "base", "form"],
     RETURN_DOM_FRAGMENT: true,
   })
+  // Without a DOM to parse into there is nothing safe to show.
+  if (!fragment) return { html: "", blocked: 0 }
   let blocked = 0
   if (!allowRemote) {
     for (const img of Array.from(fragment.querySelectorAll("img"))) {
