@@ -1,35 +1,19 @@
 // One sign-in through the real desktop window: the program with its embedded
 // client, a throw-away local backend on the address that client was built
 // for, and the window colour following the signed-in user's theme.
-import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs"
+import { existsSync, mkdtempSync, rmSync } from "node:fs"
 import { createServer } from "node:net"
 import { tmpdir } from "node:os"
 import path from "node:path"
 import { afterAll, beforeAll, describe, expect, test } from "vitest"
 import { adminPassword, nodeClient, startGateway, type Gateway } from "../browser/sessionStack"
-import { HOST_BINARY, pixelAt, ROOT, startDriver, startXvfb, waitFor, type Driver, type Xvfb } from "./harness"
+import { HOST_BINARY, pixelAt, startDriver, startXvfb, waitFor, type Driver, type Xvfb } from "./harness"
+import { builtFor } from "./signedInWindow"
 import { command, newSession, type Session } from "./webdriver"
 
 const DANA = { email: "dana@e2e.test", name: "Dana Desktop", password: "Dana-pass-1" }
 const LIGHT_PAPER = "#FFFFFF"
 const DARK_PAPER = "#1A212B"
-
-/** The backend address and key the embedded client was built with (scripts/build.sh takes them from here). */
-function builtFor(): { port: number; key: string } {
-  const settings = readFileSync(path.join(ROOT, ".local/settings.env"), "utf8")
-  const value = (name: string) => new RegExp(`^${name}=(.*)$`, "m").exec(settings)?.[1]?.trim() ?? ""
-  const port = Number(value("KELVORIA_BACKEND_PORT"))
-  const key = value("KELVORIA_PUBLISHABLE_KEY")
-  const assets = path.join(ROOT, "dist/assets")
-  const bundle = readdirSync(assets)
-    .filter((f) => f.endsWith(".js"))
-    .map((f) => readFileSync(path.join(assets, f), "utf8"))
-    .join("\n")
-  if (!bundle.includes(`http://127.0.0.1:${port}`) || !bundle.includes(key)) {
-    throw new Error("dist/ was not built for the local backend settings in .local/settings.env: run scripts/build.sh")
-  }
-  return { port, key }
-}
 
 function portFree(port: number): Promise<boolean> {
   return new Promise((resolve) => {
