@@ -9,20 +9,6 @@ select tests.create_user('bob@example.com', 'Bob Commenter') as bob \gset
 select tests.create_user('cat@example.com', 'Cat Reader') as cat \gset
 select tests.create_user('dan@example.com', 'Dan Stranger') as dan \gset
 
-create function pg_temp.try_as(p_user uuid, p_call text) returns text
-language plpgsql as $$
-begin
-  perform tests.login(p_user);
-  begin
-    execute p_call;
-    perform tests.logout();
-    return 'ok';
-  exception when others then
-    perform tests.logout();
-    return split_part(sqlerrm, ':', 1);
-  end;
-end
-$$;
 create function pg_temp.post_as(p_user uuid, p_anchor uuid, p_body text) returns uuid
 language plpgsql as $$
 declare
@@ -75,13 +61,13 @@ select results_eq(
   'a reader reads the thread oldest first, trimmed text kept as written');
 select tests.logout();
 
-select is(pg_temp.try_as(:'cat', format('select post_message(%L, %L)', :'note', 'me too')), 'FORBIDDEN',
+select is(tests.try_as(:'cat', format('select post_message(%L, %L)', :'note', 'me too')), 'FORBIDDEN',
   'a reader cannot post');
-select is(pg_temp.try_as(:'dan', format('select * from list_messages(%L)', :'note')), 'NOT_FOUND',
+select is(tests.try_as(:'dan', format('select * from list_messages(%L)', :'note')), 'NOT_FOUND',
   'someone without access cannot read the thread');
-select is(pg_temp.try_as(:'dan', format('select post_message(%L, %L)', :'note', 'hi')), 'NOT_FOUND',
+select is(tests.try_as(:'dan', format('select post_message(%L, %L)', :'note', 'hi')), 'NOT_FOUND',
   'nor post in it');
-select is(pg_temp.try_as(:'dan', format('select delete_message(%L)', :'m1')), 'NOT_FOUND',
+select is(tests.try_as(:'dan', format('select delete_message(%L)', :'m1')), 'NOT_FOUND',
   'nor delete from it');
 
 -- Table reads (and so realtime delivery) follow the same rule.
@@ -94,23 +80,23 @@ select is_empty('select * from chat_reads', 'read marks are not readable directl
 select tests.logout();
 
 -- The length limit and empty bodies.
-select is(pg_temp.try_as(:'bob', format('select post_message(%L, %L)', :'note', repeat('x', 100000))),
+select is(tests.try_as(:'bob', format('select post_message(%L, %L)', :'note', repeat('x', 100000))),
   'MESSAGE_TOO_LONG', 'a 100,000-character message is refused');
-select is(pg_temp.try_as(:'bob', format('select post_message(%L, %L)', :'note', repeat('é', 10000))),
+select is(tests.try_as(:'bob', format('select post_message(%L, %L)', :'note', repeat('é', 10000))),
   'ok', '10,000 characters fit, whatever their bytes');
-select is(pg_temp.try_as(:'bob', format('select post_message(%L, %L)', :'note', '   ' || repeat('y', 10000) || '   ')),
+select is(tests.try_as(:'bob', format('select post_message(%L, %L)', :'note', '   ' || repeat('y', 10000) || '   ')),
   'ok', 'surrounding blanks do not count');
 
 -- References ------------------------------------------------------------------------------------
 select pg_temp.post_as(:'bob', :'note', '') as m3 \gset
-select is(pg_temp.try_as(:'bob', format('select add_message_ref(%L, %L)', :'m3', :'seeds')), 'ok',
+select is(tests.try_as(:'bob', format('select add_message_ref(%L, %L)', :'m3', :'seeds')), 'ok',
   'the author references an item they can see');
-select is(pg_temp.try_as(:'bob', format('select add_message_ref(%L, %L)', :'m3', :'seeds')), 'ok',
+select is(tests.try_as(:'bob', format('select add_message_ref(%L, %L)', :'m3', :'seeds')), 'ok',
   'twice is once');
-select is(pg_temp.try_as(:'ann', format('select add_message_ref(%L, %L)', :'m3', :'note')), 'FORBIDDEN',
+select is(tests.try_as(:'ann', format('select add_message_ref(%L, %L)', :'m3', :'note')), 'FORBIDDEN',
   'nobody else adds references to a message');
 select tests.item(:'dan', 'note', 'Private') as private \gset
-select is(pg_temp.try_as(:'bob', format('select add_message_ref(%L, %L)', :'m3', :'private')), 'NOT_FOUND',
+select is(tests.try_as(:'bob', format('select add_message_ref(%L, %L)', :'m3', :'private')), 'NOT_FOUND',
   'an item the author cannot see cannot be referenced');
 select tests.login(:'ann');
 select is((select attachments from list_messages(:'note') where id = :'m3'),
@@ -123,14 +109,14 @@ select is((select attachments from list_messages(:'note') where id = :'m3'), '[]
 select tests.logout();
 
 -- Deletion: the trace and who may delete -----------------------------------------------------------
-select is(pg_temp.try_as(:'bob', format('select delete_message(%L)', :'m1')), 'FORBIDDEN',
+select is(tests.try_as(:'bob', format('select delete_message(%L)', :'m1')), 'FORBIDDEN',
   'a commenter cannot delete another''s message');
-select is(pg_temp.try_as(:'bob', format('select delete_message(%L)', :'m3')), 'ok', 'but deletes their own');
-select is(pg_temp.try_as(:'ann', format('select delete_message(%L)', :'m2')), 'ok',
+select is(tests.try_as(:'bob', format('select delete_message(%L)', :'m3')), 'ok', 'but deletes their own');
+select is(tests.try_as(:'ann', format('select delete_message(%L)', :'m2')), 'ok',
   'an owner of the anchor deletes anyone''s message');
-select is(pg_temp.try_as(:'ann', format('select delete_message(%L)', :'m2')), 'MESSAGE_DELETED',
+select is(tests.try_as(:'ann', format('select delete_message(%L)', :'m2')), 'MESSAGE_DELETED',
   'a message is deleted once');
-select is(pg_temp.try_as(:'bob', format('select add_message_ref(%L, %L)', :'m3', :'seeds')), 'MESSAGE_DELETED',
+select is(tests.try_as(:'bob', format('select add_message_ref(%L, %L)', :'m3', :'seeds')), 'MESSAGE_DELETED',
   'a deleted message takes no references');
 select tests.login(:'cat');
 select results_eq(
@@ -146,10 +132,10 @@ select is((select count(*) from activity_log where item_id = :'note' and opcode 
 
 -- A lost access ends reading at once.
 update item_access set level = 'reader' where item_id = :'note' and user_id = :'bob';
-select is(pg_temp.try_as(:'bob', format('select post_message(%L, %L)', :'note', 'again')), 'FORBIDDEN',
+select is(tests.try_as(:'bob', format('select post_message(%L, %L)', :'note', 'again')), 'FORBIDDEN',
   'lowered to reader, Bob can no longer post');
 delete from item_access where item_id = :'note' and user_id = :'bob';
-select is(pg_temp.try_as(:'bob', format('select * from list_messages(%L)', :'note')), 'NOT_FOUND',
+select is(tests.try_as(:'bob', format('select * from list_messages(%L)', :'note')), 'NOT_FOUND',
   'and without access he reads nothing');
 
 -- Direct chats --------------------------------------------------------------------------------------
@@ -160,11 +146,11 @@ select results_eq(format('select kind, title, other_name, other_accepted, unread
   $$values ('direct'::text, null::text, 'Bob Commenter'::text, false, 0::bigint)$$,
   'the starter sees the other user, not accepted yet');
 select tests.logout();
-select is(pg_temp.try_as(:'ann', format('select create_chat(%L, null, %L)', 'direct', :'ann')), 'INVALID_ARGUMENT',
+select is(tests.try_as(:'ann', format('select create_chat(%L, null, %L)', 'direct', :'ann')), 'INVALID_ARGUMENT',
   'no direct chat with oneself');
-select is(pg_temp.try_as(:'ann', format('select create_chat(%L, null, %L)', 'secret', :'bob')), 'INVALID_ARGUMENT',
+select is(tests.try_as(:'ann', format('select create_chat(%L, null, %L)', 'secret', :'bob')), 'INVALID_ARGUMENT',
   'a chat is direct or group');
-select is(pg_temp.try_as(:'bob', format('select * from list_messages(%L)', :'direct')), 'NOT_FOUND',
+select is(tests.try_as(:'bob', format('select * from list_messages(%L)', :'direct')), 'NOT_FOUND',
   'the invited user reads nothing before joining');
 select tests.login(:'bob');
 select results_eq('select level from my_pending_offers()', $$values ('owner'::text)$$,
@@ -183,17 +169,17 @@ select results_eq(
          :'ann', :'direct', :'bob', :'direct', :'ann', :'bob'),
   $$values (0::bigint, 2::bigint, 0::bigint, 2::bigint)$$,
   'two unread for Bob, none for Ann, in the list and the badge');
-select is(pg_temp.try_as(:'bob', format('select mark_chat_read(%L)', :'direct')), 'ok', 'Bob reads the chat');
+select is(tests.try_as(:'bob', format('select mark_chat_read(%L)', :'direct')), 'ok', 'Bob reads the chat');
 select pg_temp.post_as(:'bob', :'direct', 'yes') as d3 \gset
 select pg_temp.post_as(:'ann', :'direct', 'good') as d4 \gset
 select results_eq(
   format('select pg_temp.unread_of(%L, %L), pg_temp.unread_of(%L, %L)', :'ann', :'direct', :'bob', :'direct'),
   $$values (1::bigint, 1::bigint)$$, 'each counts only the other''s messages after their own mark');
-select is(pg_temp.try_as(:'ann', format('select delete_message(%L)', :'d4')), 'ok', 'Ann deletes her last message');
+select is(tests.try_as(:'ann', format('select delete_message(%L)', :'d4')), 'ok', 'Ann deletes her last message');
 select is(pg_temp.unread_of(:'bob', :'direct'), 0::bigint, 'a deleted message is not unread');
-select is(pg_temp.try_as(:'bob', format('select mark_chat_read(%L)', :'note')), 'NOT_FOUND',
+select is(tests.try_as(:'bob', format('select mark_chat_read(%L)', :'note')), 'NOT_FOUND',
   'a read mark needs access');
-select is(pg_temp.try_as(:'ann', format('select mark_chat_read(%L)', :'note')), 'INVALID_ARGUMENT',
+select is(tests.try_as(:'ann', format('select mark_chat_read(%L)', :'note')), 'INVALID_ARGUMENT',
   'and a chat');
 
 -- Group chats ----------------------------------------------------------------------------------------
@@ -202,9 +188,9 @@ select create_chat('group', '  Gardeners  ', null) as grp \gset
 select results_eq(format('select kind, title, other_name, other_accepted from get_chat(%L)', :'grp'),
   $$values ('group'::text, 'Gardeners'::text, null::text, null::boolean)$$, 'a group chat has its title');
 select tests.logout();
-select is(pg_temp.try_as(:'ann', format('select * from share_apply(%L, %L, array[%L]::uuid[])', :'cat', 'commenter', :'grp')),
+select is(tests.try_as(:'ann', format('select * from share_apply(%L, %L, array[%L]::uuid[])', :'cat', 'commenter', :'grp')),
   'ok', 'a group chat grows by sharing');
-select is(pg_temp.try_as(:'cat', format('select accept_offer(%L, %L)', :'grp', 'commenter')), 'ok', 'Cat joins');
+select is(tests.try_as(:'cat', format('select accept_offer(%L, %L)', :'grp', 'commenter')), 'ok', 'Cat joins');
 select pg_temp.post_as(:'cat', :'grp', 'hi all') as g1 \gset
 select is(pg_temp.unread_of(:'ann', :'grp'), 1::bigint, 'the creator has one unread');
 select tests.login(:'cat');

@@ -8,21 +8,6 @@ select tests.create_user('ann@example.com', 'Ann Keeper') as ann \gset
 select tests.create_user('bob@example.com', 'Bob Friend') as bob \gset
 select tests.create_user('wait@example.com', 'Will Waiting', false) as waiting \gset
 
--- Runs a call as the user and answers 'ok' or the error's code.
-create function pg_temp.try_as(p_user uuid, p_call text) returns text
-language plpgsql as $$
-begin
-  perform tests.login(p_user);
-  begin
-    execute p_call;
-    perform tests.logout();
-    return 'ok';
-  exception when others then
-    perform tests.logout();
-    return split_part(sqlerrm, ':', 1);
-  end;
-end
-$$;
 create function pg_temp.details(p_item uuid) returns text
 language sql as $$
   select format('%s|%s|%s|%s|%s|%s', emails, phones, quote_nullable(birthday), quote_nullable(company),
@@ -48,13 +33,13 @@ select public.create_contact('', '{}', '{}', null, null, null) as blank \gset
 select tests.logout();
 select is((select title from items where id = :'blank'), '(untitled)', 'a blank name is saved as untitled');
 
-select is(pg_temp.try_as(:'ann', format('select public.create_contact(%L, %L, %L, null, null, null)',
+select is(tests.try_as(:'ann', format('select public.create_contact(%L, %L, %L, null, null, null)',
                                         'X', array_fill('a@b.c'::text, array[51]), '{}')),
           'INVALID_ARGUMENT', 'more than 50 e-mails are refused');
-select is(pg_temp.try_as(:'ann', format('select public.create_contact(%L, %L, %L, null, %L, null)',
+select is(tests.try_as(:'ann', format('select public.create_contact(%L, %L, %L, null, %L, null)',
                                         'X', '{}', '{}', repeat('x', 301))),
           'INVALID_ARGUMENT', 'a company longer than 300 characters is refused');
-select is(pg_temp.try_as(:'waiting', $$select public.create_contact('X', '{}', '{}', null, null, null)$$),
+select is(tests.try_as(:'waiting', $$select public.create_contact('X', '{}', '{}', null, null, null)$$),
           'NOT_APPROVED', 'an account waiting for approval creates nothing');
 
 -- Updating ---------------------------------------------------------------------------------------
@@ -73,10 +58,10 @@ select is(pg_temp.details(:'carol'), $${}|{new@example.com}|NULL|''|'Boss'|NULL$
           'an empty list empties it, p_clear clears the birthday, an empty company is kept empty');
 select is((select title from items where id = :'carol'), 'Carol C', 'the title changes with the fields');
 
-select is(pg_temp.try_as(:'ann', format('select public.update_contact(%L, 1, %L, null, null, null, null, null)',
+select is(tests.try_as(:'ann', format('select public.update_contact(%L, 1, %L, null, null, null, null, null)',
                                         :'carol', 'Late')),
           'STALE_VERSION', 'a write against an old version is refused');
-select is(pg_temp.try_as(:'ann', format('select public.update_contact(%L, null, null, null, null, null, null, null, %L)',
+select is(tests.try_as(:'ann', format('select public.update_contact(%L, null, null, null, null, null, null, null, %L)',
                                         :'carol', array['emails'])),
           'INVALID_ARGUMENT', 'only birthday, company and position can be cleared');
 select is((select title || ':' || version from items where id = :'carol'), 'Carol C:3',
@@ -88,18 +73,18 @@ select tests.login(:'ann');
 select public.create_item('note', 'Not a card') as note \gset
 select tests.logout();
 
-select is(pg_temp.try_as(:'bob', format('select public.update_contact(%L, null, %L, null, null, null, null, null)',
+select is(tests.try_as(:'bob', format('select public.update_contact(%L, null, %L, null, null, null, null, null)',
                                         :'carol', 'Mine')),
           'NOT_FOUND', 'another user cannot update the card');
-select is(pg_temp.try_as(:'bob', format('select * from public.get_person(%L)', :'carol')),
+select is(tests.try_as(:'bob', format('select * from public.get_person(%L)', :'carol')),
           'NOT_FOUND', 'nor read it as a person');
-select is(pg_temp.try_as(:'bob', format('select public.ensure_contact_item(%L)', :'carol')),
+select is(tests.try_as(:'bob', format('select public.ensure_contact_item(%L)', :'carol')),
           'NOT_FOUND', 'nor make sure of it');
-select is(pg_temp.try_as(:'bob', format('select public.link_contact_account(%L, %L)', :'carol', :'bob')),
+select is(tests.try_as(:'bob', format('select public.link_contact_account(%L, %L)', :'carol', :'bob')),
           'NOT_FOUND', 'nor link it to an account');
-select is(pg_temp.try_as(:'ann', format('select * from public.get_person(%L)', :'note')),
+select is(tests.try_as(:'ann', format('select * from public.get_person(%L)', :'note')),
           'INVALID_TYPE', 'a note is not a person');
-select is(pg_temp.try_as(:'ann', format('select public.link_contact_account(%L, %L)', :'note', :'bob')),
+select is(tests.try_as(:'ann', format('select public.link_contact_account(%L, %L)', :'note', :'bob')),
           'INVALID_TYPE', 'nor can it be linked to an account');
 
 -- A reader of a shared card reads it but cannot link or change it.
@@ -109,23 +94,23 @@ select tests.logout();
 select tests.login(:'bob');
 select public.accept_offer(:'carol', 'reader');
 select tests.logout();
-select is(pg_temp.try_as(:'bob', format('select * from public.get_person(%L)', :'carol')), 'ok',
+select is(tests.try_as(:'bob', format('select * from public.get_person(%L)', :'carol')), 'ok',
           'a reader of the card reads it as a person');
-select is(pg_temp.try_as(:'bob', format('select public.link_contact_account(%L, %L)', :'carol', :'bob')),
+select is(tests.try_as(:'bob', format('select public.link_contact_account(%L, %L)', :'carol', :'bob')),
           'FORBIDDEN', 'a reader cannot link it');
-select is(pg_temp.try_as(:'bob', format('select public.update_contact(%L, null, %L, null, null, null, null, null)',
+select is(tests.try_as(:'bob', format('select public.update_contact(%L, null, %L, null, null, null, null, null)',
                                         :'carol', 'Mine')),
           'FORBIDDEN', 'nor change it');
 
 -- Linking ------------------------------------------------------------------------------------------
 
-select is(pg_temp.try_as(:'ann', format('select public.link_contact_account(%L, %L)', :'carol', gen_random_uuid())),
+select is(tests.try_as(:'ann', format('select public.link_contact_account(%L, %L)', :'carol', gen_random_uuid())),
           'NOT_FOUND', 'an account that does not exist cannot be linked');
-select is(pg_temp.try_as(:'ann', format('select public.link_contact_account(%L, %L)', :'carol', :'waiting')),
+select is(tests.try_as(:'ann', format('select public.link_contact_account(%L, %L)', :'carol', :'waiting')),
           'NOT_FOUND', 'nor one that is not approved yet');
 select is(pg_temp.details(:'carol'), $${}|{new@example.com}|NULL|''|'Boss'|NULL$$, 'refused links changed nothing');
 
-select is(pg_temp.try_as(:'ann', format('select public.link_contact_account(%L, %L)', :'carol', :'bob')), 'ok',
+select is(tests.try_as(:'ann', format('select public.link_contact_account(%L, %L)', :'carol', :'bob')), 'ok',
           'the owner links the card to an account');
 select tests.login(:'ann');
 select results_eq(format('select linked_user_id, handle, is_me from public.get_person(%L)', :'carol'),
@@ -146,10 +131,10 @@ select is((select count(*)::int from public.list_my_contacts(false) where id = :
 select is((select is_me from public.get_person(:'carol')), true, 'the card of one''s own account says so');
 select tests.logout();
 
-select is(pg_temp.try_as(:'ann', format('select public.link_contact_account(%L, null)', :'carol')), 'ok',
+select is(tests.try_as(:'ann', format('select public.link_contact_account(%L, null)', :'carol')), 'ok',
           'a null account unlinks the card');
 select is((select linked_user_id from contact_details where item_id = :'carol'), null, 'and the link is gone');
-select is(pg_temp.try_as(:'ann', format('select public.ensure_contact_item(%L)', :'carol')), 'ok',
+select is(tests.try_as(:'ann', format('select public.ensure_contact_item(%L)', :'carol')), 'ok',
           'the owner makes sure of the card before linking it elsewhere');
 
 -- Footprint -------------------------------------------------------------------------------------------
@@ -174,11 +159,11 @@ select results_eq(
 select is((select count(*)::int from public.user_footprint(:'ann') where kind <> 'card'), 0,
           'one''s own footprint has no chats or shares with oneself');
 select tests.logout();
-select is(pg_temp.try_as(:'ann', format('select * from public.user_footprint(%L)', gen_random_uuid())), 'NOT_FOUND',
+select is(tests.try_as(:'ann', format('select * from public.user_footprint(%L)', gen_random_uuid())), 'NOT_FOUND',
           'the footprint of an unknown user is refused');
-select is(pg_temp.try_as(:'ann', format('select * from public.user_footprint(%L)', :'waiting')), 'NOT_FOUND',
+select is(tests.try_as(:'ann', format('select * from public.user_footprint(%L)', :'waiting')), 'NOT_FOUND',
           'as is that of an account not approved yet');
-select is(pg_temp.try_as(:'bob', format('select count(*) from public.user_footprint(%L)', :'ann')), 'ok',
+select is(tests.try_as(:'bob', format('select count(*) from public.user_footprint(%L)', :'ann')), 'ok',
           'the other side reads its own footprint of the sharer');
 select tests.login(:'bob');
 select is((select count(*)::int from public.user_footprint(:'ann') where kind = 'card'), 0,

@@ -9,21 +9,6 @@ select tests.create_user('ed@example.com', 'Ed Editor') as ed \gset
 select tests.create_user('rae@example.com', 'Rae Reader') as rae \gset
 select tests.create_user('sid@example.com', 'Sid Stranger') as sid \gset
 
--- Runs a call as the user; 'ok' or the refusal's SQLSTATE and code word.
-create function pg_temp.try_as(p_user uuid, p_call text) returns text
-language plpgsql as $$
-begin
-  perform tests.login(p_user);
-  begin
-    execute p_call;
-    perform tests.logout();
-    return 'ok';
-  exception when others then
-    perform tests.logout();
-    return sqlstate || ' ' || split_part(sqlerrm, ':', 1);
-  end;
-end
-$$;
 
 -- A stored object of the user's, as an upload leaves it.
 create function pg_temp.stored(p_user uuid, p_name text, p_age interval default '0') returns text
@@ -85,22 +70,22 @@ select pg_temp.stored(:'ed', 'dup-report.pdf') as dup_path \gset
 select pg_temp.stored(:'ann', 'ann-other.pdf') as ann_path \gset
 select pg_temp.stored(:'rae', 'rae-report.pdf') as rae_path \gset
 
-select is(pg_temp.try_as(:'rae', format($$select public.replace_file(%L, null, %L, 'text/plain', 3, 'r.txt', %L)$$,
+select is(tests.try_as_state(:'rae', format($$select public.replace_file(%L, null, %L, 'text/plain', 3, 'r.txt', %L)$$,
                                         :'file', :'rae_path', pg_temp.sha('rae'))),
           '42501 FORBIDDEN', 'a reader cannot replace the content');
-select is(pg_temp.try_as(:'ed', format($$select public.replace_file(%L, null, %L, 'text/plain', 3, 'r.txt', %L)$$,
+select is(tests.try_as_state(:'ed', format($$select public.replace_file(%L, null, %L, 'text/plain', 3, 'r.txt', %L)$$,
                                        :'file', :'ann_path', pg_temp.sha('ann'))),
           '42501 FORBIDDEN', 'the new content must be stored under the caller''s own folder');
-select is(pg_temp.try_as(:'ed', format($$select public.replace_file(%L, null, %L, 'text/plain', 3, 'r.txt', %L)$$,
+select is(tests.try_as_state(:'ed', format($$select public.replace_file(%L, null, %L, 'text/plain', 3, 'r.txt', %L)$$,
                                        :'file', :'ed' || '/never-uploaded.pdf', pg_temp.sha('x'))),
           'P0002 NOT_FOUND', 'a path with nothing stored is refused');
-select is(pg_temp.try_as(:'ed', format($$select public.replace_file(%L, %s, %L, 'text/plain', 3, 'r.txt', %L)$$,
+select is(tests.try_as_state(:'ed', format($$select public.replace_file(%L, %s, %L, 'text/plain', 3, 'r.txt', %L)$$,
                                        :'file', :v1 - 1, :'two_path', pg_temp.sha('second'))),
           'P0001 STALE_VERSION', 'a stale expected version is refused');
-select is(pg_temp.try_as(:'ed', format($$select public.replace_file(%L, null, %L, 'text/plain', 3, 'r.txt', 'ABC')$$,
+select is(tests.try_as_state(:'ed', format($$select public.replace_file(%L, null, %L, 'text/plain', 3, 'r.txt', 'ABC')$$,
                                        :'file', :'two_path')),
           '22023 INVALID_ARGUMENT', 'a digest that is not 64 lowercase hex digits is refused');
-select is(pg_temp.try_as(:'ed', format($$select public.replace_file(%L, null, %L, 'text/plain', 52428801, 'r.txt', %L)$$,
+select is(tests.try_as_state(:'ed', format($$select public.replace_file(%L, null, %L, 'text/plain', 52428801, 'r.txt', %L)$$,
                                        :'file', :'two_path', pg_temp.sha('x'))),
           '22023 INVALID_ARGUMENT', 'a content over 50 MB is refused');
 
@@ -115,7 +100,7 @@ select is(pg_temp.versions(:'ann', :'file'),
 select is(pg_temp.replace_as(:'ed', :'file', :'dup_path', 'second'), '2 reused',
           'the same bytes as the current version make no new version');
 select is((select count(*)::int from file_variants where item_id = :'file'), 2, 'still two versions');
-select is(pg_temp.try_as(:'ed', format($$select public.replace_file(%L, null, %L, 'text/plain', 6, 'r.txt', %L)$$,
+select is(tests.try_as_state(:'ed', format($$select public.replace_file(%L, null, %L, 'text/plain', 6, 'r.txt', %L)$$,
                                        :'file', :'two_path', pg_temp.sha('third'))),
           '22023 INVALID_ARGUMENT', 'a path already recorded cannot be recorded again');
 
@@ -124,37 +109,37 @@ select is(pg_temp.try_as(:'ed', format($$select public.replace_file(%L, null, %L
 select id as variant1 from file_variants where item_id = :'file' and ordinal = 1 \gset
 select id as variant2 from file_variants where item_id = :'file' and ordinal = 2 \gset
 
-select is(pg_temp.try_as(:'ed', format('select public.disclaim_variant(%L, %L)', :'file', :'variant1')),
+select is(tests.try_as_state(:'ed', format('select public.disclaim_variant(%L, %L)', :'file', :'variant1')),
           '42501 FORBIDDEN', 'only owners decline to keep a version');
-select is(pg_temp.try_as(:'ann', format('select public.disclaim_variant(%L, %L)', :'file', :'variant1')), 'ok',
+select is(tests.try_as_state(:'ann', format('select public.disclaim_variant(%L, %L)', :'file', :'variant1')), 'ok',
           'the owner declines to keep version 1');
 select is(pg_temp.versions(:'ann', :'file'),
           array['2* live kept:1', '1 30d kept:0 declined:1'],
           'with nobody keeping it, version 1 counts down 30 days');
-select is(pg_temp.try_as(:'ed', format('select public.set_head(%L, %L)', :'file', :'variant1')),
+select is(tests.try_as_state(:'ed', format('select public.set_head(%L, %L)', :'file', :'variant1')),
           '22023 VARIANT_EXPIRING', 'a version counting down cannot be made current');
-select is(pg_temp.try_as(:'ann', format('select public.claim_variant(%L, %L)', :'file', :'variant1')), 'ok',
+select is(tests.try_as_state(:'ann', format('select public.claim_variant(%L, %L)', :'file', :'variant1')), 'ok',
           'the owner keeps version 1 again');
 select is(pg_temp.versions(:'ann', :'file'), array['2* live kept:1', '1 live kept:1 mine'],
           'keeping stops the countdown');
-select is(pg_temp.try_as(:'rae', format('select public.set_head(%L, %L)', :'file', :'variant1')),
+select is(tests.try_as_state(:'rae', format('select public.set_head(%L, %L)', :'file', :'variant1')),
           '42501 FORBIDDEN', 'a reader cannot choose the current version');
-select is(pg_temp.try_as(:'sid', format('select * from public.list_file_variants(%L)', :'file')),
+select is(tests.try_as_state(:'sid', format('select * from public.list_file_variants(%L)', :'file')),
           'P0002 NOT_FOUND', 'a user without access sees no versions');
-select is(pg_temp.try_as(:'ann', format('select public.set_head(%L, %L)', :'file', gen_random_uuid())),
+select is(tests.try_as_state(:'ann', format('select public.set_head(%L, %L)', :'file', gen_random_uuid())),
           'P0002 NOT_FOUND', 'a version of no such id is refused');
 
 -- Ed's version 2 stops being current; Ed lets it go, so it counts down.
-select is(pg_temp.try_as(:'ed', format('select public.set_head(%L, %L)', :'file', :'variant1')), 'ok',
+select is(tests.try_as_state(:'ed', format('select public.set_head(%L, %L)', :'file', :'variant1')), 'ok',
           'an editor makes version 1 current again');
 select is((select storage_path from file_details where item_id = :'file'), :'one_path',
           'the current content follows');
 delete from file_variant_holders where variant_id = :'variant2';
-select is(pg_temp.try_as(:'ann', format('select public.disclaim_variant(%L, %L)', :'file', :'variant1')), 'ok',
+select is(tests.try_as_state(:'ann', format('select public.disclaim_variant(%L, %L)', :'file', :'variant1')), 'ok',
           'declining the current version');
 select is(pg_temp.versions(:'ann', :'file'), array['2 live kept:0', '1* live kept:0 declined:1'],
           'the current version never counts down, whoever declines it');
-select is(pg_temp.try_as(:'ann', format('select public.disclaim_variant(%L, %L)', :'file', :'variant2')), 'ok',
+select is(tests.try_as_state(:'ann', format('select public.disclaim_variant(%L, %L)', :'file', :'variant2')), 'ok',
           'declining version 2');
 select is(pg_temp.versions(:'ann', :'file'), array['2 30d kept:0 declined:1', '1* live kept:0 declined:1'],
           'version 2 counts down');
@@ -195,9 +180,9 @@ select is(pg_temp.versions(:'ann', :'bfile'), array['2* live kept:1 mine', '1 li
 select set_eq('select path from app.storage_purge', array[:'one_path', :'orphan_old'],
               'the expired content and the old unnamed object are queued; a fresh upload is not');
 select is(app.expire_file_variants(), 0, 'a second run finds nothing more');
-select is(pg_temp.try_as(:'ann', format('select public.claim_variant(%L, %L)', :'file', :'variant1')),
+select is(tests.try_as_state(:'ann', format('select public.claim_variant(%L, %L)', :'file', :'variant1')),
           '22023 VARIANT_PURGED', 'a deleted version cannot be kept');
-select ok(pg_temp.try_as(:'ann', 'select app.expire_file_variants()') like '42501 %',
+select ok(tests.try_as_state(:'ann', 'select app.expire_file_variants()') like '42501 %',
           'users cannot run the clean-up');
 
 -- Attaching ------------------------------------------------------------------
@@ -206,19 +191,19 @@ select tests.item(:'ed', 'mail', 'Invoice mail') as mail \gset
 select tests.item(:'ann', 'note', 'Notes') as note \gset
 insert into item_access (item_id, user_id, level) values (:'mail', :'rae', 'reader');
 
-select is(pg_temp.try_as(:'rae', format('select public.attach_file(%L, %L)', :'file', :'mail')),
+select is(tests.try_as_state(:'rae', format('select public.attach_file(%L, %L)', :'file', :'mail')),
           '42501 FORBIDDEN', 'attaching needs the editor level on the item');
-select is(pg_temp.try_as(:'ann', format('select public.attach_file(%L, %L)', :'note', :'file')),
+select is(tests.try_as_state(:'ann', format('select public.attach_file(%L, %L)', :'note', :'file')),
           '22023 INVALID_ARGUMENT', 'only files are attached');
-select is(pg_temp.try_as(:'ed', format('select public.attach_file(%L, %L)', :'file', :'mail')), 'ok',
+select is(tests.try_as_state(:'ed', format('select public.attach_file(%L, %L)', :'file', :'mail')), 'ok',
           'an editor of the mail attaches a file they can see');
-select is(pg_temp.try_as(:'ed', format('select public.attach_file(%L, %L)', :'file', :'mail')), 'ok',
+select is(tests.try_as_state(:'ed', format('select public.attach_file(%L, %L)', :'file', :'mail')), 'ok',
           'attaching twice is harmless');
 select is((select count(*)::int from relations where from_id = :'file' and to_id = :'mail' and kind = 'attached_to'),
           1, 'one attachment relation');
-select is(pg_temp.try_as(:'rae', format('select public.detach_file(%L, %L)', :'file', :'mail')),
+select is(tests.try_as_state(:'rae', format('select public.detach_file(%L, %L)', :'file', :'mail')),
           '42501 FORBIDDEN', 'a reader of the mail cannot detach');
-select is(pg_temp.try_as(:'ed', format('select public.detach_file(%L, %L)', :'file', :'mail')), 'ok', 'detached');
+select is(tests.try_as_state(:'ed', format('select public.detach_file(%L, %L)', :'file', :'mail')), 'ok', 'detached');
 select is((select count(*)::int from relations where from_id = :'file' and to_id = :'mail'), 0,
           'the relation is gone');
 

@@ -13,21 +13,6 @@ select create_item('note', 'Not a list') as note \gset
 select tests.logout();
 insert into item_access (item_id, user_id, level) values (:'list', :'rita', 'reader');
 
--- Runs a call as the user and answers 'ok' or the error's SQLSTATE and code word.
-create function pg_temp.try_as(p_user uuid, p_call text) returns text
-language plpgsql as $$
-begin
-  perform tests.login(p_user);
-  begin
-    execute p_call;
-    perform tests.logout();
-    return 'ok';
-  exception when others then
-    perform tests.logout();
-    return sqlstate || ' ' || split_part(sqlerrm, ':', 1);
-  end;
-end
-$$;
 
 select tests.login(:'olga');
 select results_eq(format('select rows, version from get_list(%L)', :'list'),
@@ -73,7 +58,7 @@ grant select on bad_rows to authenticated;
 
 select tests.login(:'olga');
 select results_eq(
-  format('select why, pg_temp.try_as(%L, format(%L, %L, b.rows)) from bad_rows b order by n',
+  format('select why, tests.try_as_state(%L, format(%L, %L, b.rows)) from bad_rows b order by n',
          :'olga', 'select set_list(%L, 2, %L)', :'list'),
   'select why, code || '' INVALID_LIST'' from bad_rows order by n',
   'every malformed array or entry is refused');
@@ -98,10 +83,10 @@ select throws_ok(format('select set_list(%L, null, %L)', :'list', '[]'), '22023'
 select tests.logout();
 
 -- Who may read and write.
-select is(pg_temp.try_as(:'rita', format('select get_list(%L)', :'list')), 'ok', 'a reader reads the entries');
-select is(pg_temp.try_as(:'rita', format('select set_list(%L, 3, %L)', :'list', '[]')), '42501 FORBIDDEN',
+select is(tests.try_as_state(:'rita', format('select get_list(%L)', :'list')), 'ok', 'a reader reads the entries');
+select is(tests.try_as_state(:'rita', format('select set_list(%L, 3, %L)', :'list', '[]')), '42501 FORBIDDEN',
   'but may not change them');
-select is(pg_temp.try_as(:'sam', format('select get_list(%L)', :'list')), 'P0002 NOT_FOUND',
+select is(tests.try_as_state(:'sam', format('select get_list(%L)', :'list')), 'P0002 NOT_FOUND',
   'a stranger is told there is no such list');
 
 -- Entries stored before the check are brought into shape.

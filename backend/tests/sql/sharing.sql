@@ -10,22 +10,6 @@ select tests.create_user('cat@example.com', 'Cat Coowner') as cat \gset
 select tests.create_user('dan@example.com', 'Dan Stranger') as dan \gset
 select tests.create_user('wait@example.com', 'Will Waiting', false) as waiting \gset
 
--- Runs a call as the user and answers 'ok' or the error's code (the text
--- before the colon).
-create function pg_temp.try_as(p_user uuid, p_call text) returns text
-language plpgsql as $$
-begin
-  perform tests.login(p_user);
-  begin
-    execute p_call;
-    perform tests.logout();
-    return 'ok';
-  exception when others then
-    perform tests.logout();
-    return split_part(sqlerrm, ':', 1);
-  end;
-end
-$$;
 -- Reads that come back empty and shares with failed rows count as refusals.
 create function pg_temp.must_read(p_item uuid) returns void
 language plpgsql as $$
@@ -80,11 +64,11 @@ select results_eq(
   $$values ('Diary'::text), ('Seeds'), ('Tools')$$,
   'the candidates of a section are the owner''s items of that section');
 select tests.logout();
-select is(pg_temp.try_as(:'bob', format('select * from share_preview(%L)', :'proj')), 'NOT_FOUND',
+select is(tests.try_as(:'bob', format('select * from share_preview(%L)', :'proj')), 'NOT_FOUND',
   'someone without access gets no preview of the bundle');
 
 -- Share → pending → accept → read ------------------------------------------------------------------
-select is(pg_temp.try_as(:'ann', format('select pg_temp.must_share(%L, %L, array[%L, %L, %L]::uuid[])',
+select is(tests.try_as(:'ann', format('select pg_temp.must_share(%L, %L, array[%L, %L, %L]::uuid[])',
   :'bob', 'reader', :'proj', :'n1', :'n2')), 'ok', 'Ann offers the project with its notes to Bob as reader');
 select tests.login(:'bob');
 select is_empty(format('select * from get_item(%L)', :'proj'), 'an offer alone grants nothing');
@@ -106,40 +90,40 @@ select results_eq(
   'the existing access names the pending offer and nothing for the unrelated note');
 select tests.logout();
 
-select is(pg_temp.try_as(:'bob', format('select accept_offer(%L, %L)', :'proj', 'reader')), 'ok',
+select is(tests.try_as(:'bob', format('select accept_offer(%L, %L)', :'proj', 'reader')), 'ok',
   'Bob accepts the project offer');
 select results_eq(
   format('select pg_temp.level_of(x, %L) from unnest(array[%L, %L, %L, %L]::uuid[]) x', :'bob', :'proj', :'n1', :'n2', :'other'),
   $$values ('reader'::text), ('reader'), ('reader'), (null)$$,
   'accepting the project took its notes along, and nothing else');
-select is(pg_temp.try_as(:'bob', format('select pg_temp.must_read(%L)', :'n1')), 'ok', 'Bob reads a note');
-select is(pg_temp.try_as(:'bob', format('select update_item(%L, null, %L, null)', :'n1', 'Mine now')), 'FORBIDDEN',
+select is(tests.try_as(:'bob', format('select pg_temp.must_read(%L)', :'n1')), 'ok', 'Bob reads a note');
+select is(tests.try_as(:'bob', format('select update_item(%L, null, %L, null)', :'n1', 'Mine now')), 'FORBIDDEN',
   'but cannot edit it');
 select tests.login(:'bob');
 select is_empty('select * from my_pending_offers()', 'no offer is left pending');
 select tests.logout();
 
 -- Raising the level is a new offer, accepted the same way.
-select is(pg_temp.try_as(:'ann', format('select pg_temp.must_share(%L, %L, array[%L, %L, %L]::uuid[])',
+select is(tests.try_as(:'ann', format('select pg_temp.must_share(%L, %L, array[%L, %L, %L]::uuid[])',
   :'bob', 'editor', :'proj', :'n1', :'n2')), 'ok', 'Ann offers Bob the editor level');
 select is(pg_temp.level_of(:'n1', :'bob'), 'reader', 'Bob reads until he accepts');
-select is(pg_temp.try_as(:'bob', format('select accept_offer(%L, %L)', :'n2', 'reader')), 'OFFER_CHANGED',
+select is(tests.try_as(:'bob', format('select accept_offer(%L, %L)', :'n2', 'reader')), 'OFFER_CHANGED',
   'accepting at a level the offer no longer has is refused');
-select is(pg_temp.try_as(:'bob', format('select accept_offer(%L, %L)', :'n2', 'editor')), 'ok',
+select is(tests.try_as(:'bob', format('select accept_offer(%L, %L)', :'n2', 'editor')), 'ok',
   'accepting at the offered level works from any item of the bundle');
-select is(pg_temp.try_as(:'bob', format('select update_item(%L, null, %L, null)', :'n1', 'Seeds and bulbs')), 'ok',
+select is(tests.try_as(:'bob', format('select update_item(%L, null, %L, null)', :'n1', 'Seeds and bulbs')), 'ok',
   'now Bob edits');
 
 -- Revoking takes back what the offer took along, and nothing else ------------------------------------
-select is(pg_temp.try_as(:'ann', format('select pg_temp.must_share(%L, %L, array[%L]::uuid[])', :'bob', 'reader', :'other')),
+select is(tests.try_as(:'ann', format('select pg_temp.must_share(%L, %L, array[%L]::uuid[])', :'bob', 'reader', :'other')),
   'ok', 'Ann shares the unrelated note on its own');
-select is(pg_temp.try_as(:'bob', format('select accept_offer(%L, %L)', :'other', 'reader')), 'ok', 'Bob accepts it');
+select is(tests.try_as(:'bob', format('select accept_offer(%L, %L)', :'other', 'reader')), 'ok', 'Bob accepts it');
 -- A note Bob was given separately and that is in the project too stays.
 select tests.item(:'ann', 'note', 'Compost') as n3 \gset
 insert into relations (from_id, to_id, kind) values (:'n3', :'proj', 'belongs_to');
-select is(pg_temp.try_as(:'ann', format('select pg_temp.must_share(%L, %L, array[%L]::uuid[])', :'bob', 'commenter', :'n3')),
+select is(tests.try_as(:'ann', format('select pg_temp.must_share(%L, %L, array[%L]::uuid[])', :'bob', 'commenter', :'n3')),
   'ok', 'Ann offers Bob one more note of the project');
-select is(pg_temp.try_as(:'ann', format('select revoke_access(%L, %L)', :'bob', :'n1')), 'ok',
+select is(tests.try_as(:'ann', format('select revoke_access(%L, %L)', :'bob', :'n1')), 'ok',
   'Ann revokes Bob from one note of the bundle');
 select results_eq(
   format('select pg_temp.level_of(x, %L) from unnest(array[%L, %L, %L, %L]::uuid[]) x', :'bob', :'proj', :'n1', :'n2', :'other'),
@@ -150,9 +134,9 @@ select results_eq('select title, level from my_pending_offers()', $$values ('Com
   'an offer made apart from the revoked bundle still stands');
 select is_empty(format('select * from get_item(%L)', :'proj'), 'Bob reads the project no longer');
 select tests.logout();
-select is(pg_temp.try_as(:'ann', format('select revoke_access(%L, %L)', :'bob', :'proj')), 'NOT_FOUND',
+select is(tests.try_as(:'ann', format('select revoke_access(%L, %L)', :'bob', :'proj')), 'NOT_FOUND',
   'revoking what is already gone says so');
-select is(pg_temp.try_as(:'ann', format('select revoke_access(%L, %L)', :'bob', :'n3')), 'ok',
+select is(tests.try_as(:'ann', format('select revoke_access(%L, %L)', :'bob', :'n3')), 'ok',
   'revoking a pending offer withdraws it');
 select tests.login(:'bob');
 select is_empty('select * from my_pending_offers()', 'the withdrawn offer is gone');
@@ -195,7 +179,7 @@ select l.lvl, f.family, format(f.tmpl, l.id, :'bobnote', :'cat', :'dan'), e.expe
     on e.lvl = l.lvl and e.family = f.family
  order by l.lvl, f.n;
 
-select is(pg_temp.try_as(:'bob', m.call), m.expected, format('%s may %s: %s', m.lvl, m.family, m.expected))
+select is(tests.try_as(:'bob', m.call), m.expected, format('%s may %s: %s', m.lvl, m.family, m.expected))
   from matrix m order by m.lvl, m.family = 'trash', m.family;
 select is(pg_temp.level_of(:'m_owner', :'ann'), 'owner', 'the co-owner''s trash leaves the item with Ann');
 select results_eq(
@@ -229,7 +213,7 @@ insert into bad values
   (:'bob', format('select decline_offer(%L)', :'other'), 'NO_OFFER', 'declining an offer already accepted'),
   (:'ann', format('select accept_ownership(%L)', :'other'), 'NO_OFFER', 'accepting an offer that does not exist'),
   (:'waiting', 'select * from my_pending_offers()', 'NOT_APPROVED', 'an account waiting for approval');
-select is(pg_temp.try_as(b.who, b.call), b.expected, b.why || ' is refused') from bad b;
+select is(tests.try_as(b.who, b.call), b.expected, b.why || ' is refused') from bad b;
 select is(pg_temp.state_of(:'bob') || '|' || pg_temp.state_of(:'cat') || '|' || pg_temp.state_of(:'ann'), :'before',
   'none of the refused calls changed any access or offer');
 
@@ -241,16 +225,16 @@ select results_eq(format('select ok, split_part(err, '':'', 1) from share_apply(
 select tests.logout();
 
 -- Someone else's offer.
-select is(pg_temp.try_as(:'ann', format('select pg_temp.must_share(%L, %L, array[%L]::uuid[])', :'bob', 'reader', :'n2')),
+select is(tests.try_as(:'ann', format('select pg_temp.must_share(%L, %L, array[%L]::uuid[])', :'bob', 'reader', :'n2')),
   'ok', 'Ann offers Bob a note');
-select is(pg_temp.try_as(:'cat', format('select accept_offer(%L, %L)', :'n2', 'reader')), 'NO_OFFER',
+select is(tests.try_as(:'cat', format('select accept_offer(%L, %L)', :'n2', 'reader')), 'NO_OFFER',
   'Cat cannot accept the offer made to Bob');
 select is(pg_temp.level_of(:'n2', :'cat'), null, 'and gets nothing from trying');
-select is(pg_temp.try_as(:'cat', format('select hide_offer(%L, %L, true)', :'ann', :'n2')), 'NO_OFFER',
+select is(tests.try_as(:'cat', format('select hide_offer(%L, %L, true)', :'ann', :'n2')), 'NO_OFFER',
   'nor hide it');
 
 -- Hiding and showing an offer again.
-select is(pg_temp.try_as(:'bob', format('select hide_offer(%L, %L, true)', :'ann', :'n2')), 'ok', 'Bob hides the offer');
+select is(tests.try_as(:'bob', format('select hide_offer(%L, %L, true)', :'ann', :'n2')), 'ok', 'Bob hides the offer');
 select tests.login(:'bob');
 select results_eq('select title, owner_id, from_name from my_hidden_offers()',
   format($$values ('Tools'::text, %L::uuid, 'Ann Owner'::text)$$, :'ann'), 'it is among the hidden invitations');
@@ -265,30 +249,30 @@ select is(pg_temp.level_of(:'n2', :'bob'), null, 'and declining granted nothing'
 
 -- Co-ownership ---------------------------------------------------------------------------------------
 select tests.item(:'ann', 'note', 'Shared deed') as deed \gset
-select is(pg_temp.try_as(:'ann', format('select pg_temp.must_share(%L, %L, array[%L]::uuid[])', :'cat', 'owner', :'deed')),
+select is(tests.try_as(:'ann', format('select pg_temp.must_share(%L, %L, array[%L]::uuid[])', :'cat', 'owner', :'deed')),
   'ok', 'Ann offers Cat co-ownership');
-select is(pg_temp.try_as(:'cat', format('select accept_offer(%L, %L)', :'deed', 'owner')), 'INVALID_ARGUMENT',
+select is(tests.try_as(:'cat', format('select accept_offer(%L, %L)', :'deed', 'owner')), 'INVALID_ARGUMENT',
   'an ownership offer is not accepted as a plain one');
-select is(pg_temp.try_as(:'cat', format('select accept_ownership(%L)', :'deed')), 'ok', 'Cat accepts co-ownership');
+select is(tests.try_as(:'cat', format('select accept_ownership(%L)', :'deed')), 'ok', 'Cat accepts co-ownership');
 select tests.login(:'cat');
 select results_eq(format('select name, is_me from item_owners(array[%L]::uuid[])', :'deed'),
   $$values ('Cat Coowner'::text, true), ('Ann Owner', false)$$, 'the owners list the caller first');
 select tests.logout();
-select is(pg_temp.try_as(:'ann', format('select revoke_access(%L, %L)', :'cat', :'deed')), 'FORBIDDEN',
+select is(tests.try_as(:'ann', format('select revoke_access(%L, %L)', :'cat', :'deed')), 'FORBIDDEN',
   'co-ownership cannot be revoked');
-select is(pg_temp.try_as(:'ann', format('select renounce_owner(%L)', :'deed')), 'ok', 'Ann trashes the item');
-select is(pg_temp.try_as(:'cat', format('select pg_temp.must_read(%L)', :'deed')), 'ok', 'Cat keeps it');
+select is(tests.try_as(:'ann', format('select renounce_owner(%L)', :'deed')), 'ok', 'Ann trashes the item');
+select is(tests.try_as(:'cat', format('select pg_temp.must_read(%L)', :'deed')), 'ok', 'Cat keeps it');
 
 -- Blocked and trusted senders ------------------------------------------------------------------------
 select tests.item(:'dan', 'note', 'Spam') as spam \gset
 select tests.item(:'dan', 'note', 'Old spam') as oldspam \gset
-select is(pg_temp.try_as(:'dan', format('select pg_temp.must_share(%L, %L, array[%L]::uuid[])', :'bob', 'reader', :'oldspam')),
+select is(tests.try_as(:'dan', format('select pg_temp.must_share(%L, %L, array[%L]::uuid[])', :'bob', 'reader', :'oldspam')),
   'ok', 'Dan offers Bob a note before Bob blocks him');
-select is(pg_temp.try_as(:'bob', format('select set_intake_rule(%L, %L, null, %L, %L)', 'issuer', 'auto_decline', 'auto_decline', :'dan')),
+select is(tests.try_as(:'bob', format('select set_intake_rule(%L, %L, null, %L, %L)', 'issuer', 'auto_decline', 'auto_decline', :'dan')),
   'ok', 'Bob blocks Dan');
-select is(pg_temp.try_as(:'dan', format('select * from share_apply(%L, %L, array[%L]::uuid[])', :'bob', 'reader', :'spam')),
+select is(tests.try_as(:'dan', format('select * from share_apply(%L, %L, array[%L]::uuid[])', :'bob', 'reader', :'spam')),
   'UNREACHABLE', 'Dan''s new offer is refused');
-select is(pg_temp.try_as(:'dan', format('select * from share_apply(%L, %L, array[%L]::uuid[])', :'bob', 'owner', :'spam')),
+select is(tests.try_as(:'dan', format('select * from share_apply(%L, %L, array[%L]::uuid[])', :'bob', 'owner', :'spam')),
   'UNREACHABLE', 'an ownership offer too');
 select tests.login(:'dan');
 select results_eq(format('select reachable from my_user_relation(%L)', :'bob'), 'values (false)',
@@ -307,13 +291,13 @@ select is(pg_temp.level_of(:'oldspam', :'bob'), null, 'and Bob got nothing from 
 select tests.item(:'cat', 'note', 'Recipe') as c_read \gset
 select tests.item(:'cat', 'note', 'Menu') as c_edit \gset
 select tests.item(:'cat', 'note', 'Kitchen') as c_own \gset
-select is(pg_temp.try_as(:'bob', format('select set_intake_rule(%L, %L, %L, %L, %L)', 'issuer', 'auto_accept', 'reader', 'ask', :'cat')),
+select is(tests.try_as(:'bob', format('select set_intake_rule(%L, %L, %L, %L, %L)', 'issuer', 'auto_accept', 'reader', 'ask', :'cat')),
   'ok', 'Bob trusts Cat to read');
-select is(pg_temp.try_as(:'cat', format('select pg_temp.must_share(%L, %L, array[%L]::uuid[])', :'bob', 'reader', :'c_read')),
+select is(tests.try_as(:'cat', format('select pg_temp.must_share(%L, %L, array[%L]::uuid[])', :'bob', 'reader', :'c_read')),
   'ok', 'Cat offers a note to read');
-select is(pg_temp.try_as(:'cat', format('select pg_temp.must_share(%L, %L, array[%L]::uuid[])', :'bob', 'editor', :'c_edit')),
+select is(tests.try_as(:'cat', format('select pg_temp.must_share(%L, %L, array[%L]::uuid[])', :'bob', 'editor', :'c_edit')),
   'ok', 'and one to edit');
-select is(pg_temp.try_as(:'cat', format('select pg_temp.must_share(%L, %L, array[%L]::uuid[])', :'bob', 'owner', :'c_own')),
+select is(tests.try_as(:'cat', format('select pg_temp.must_share(%L, %L, array[%L]::uuid[])', :'bob', 'owner', :'c_own')),
   'ok', 'and one to co-own');
 select results_eq(
   format('select pg_temp.level_of(x, %L) from unnest(array[%L, %L, %L]::uuid[]) x', :'bob', :'c_read', :'c_edit', :'c_own'),
@@ -332,9 +316,9 @@ select results_eq(format('select trust from my_user_relation(%L)', :'cat'), $$va
   'without a rule the trust is neutral');
 select tests.logout();
 select is(pg_temp.level_of(:'c_edit', :'bob'), 'editor', 'Bob edits the menu');
-select is(pg_temp.try_as(:'bob', format('select set_intake_rule(%L, %L, %L, %L, %L)', 'issuer', 'auto_accept', 'owner', 'ask', :'cat')),
+select is(tests.try_as(:'bob', format('select set_intake_rule(%L, %L, %L, %L, %L)', 'issuer', 'auto_accept', 'owner', 'ask', :'cat')),
   'INVALID_LEVEL', 'a rule cannot accept plain offers up to ownership');
-select is(pg_temp.try_as(:'bob', format('select set_intake_rule(%L, %L, null, %L, %L)', 'issuer', 'auto_decline', 'auto_decline', :'bob')),
+select is(tests.try_as(:'bob', format('select set_intake_rule(%L, %L, null, %L, %L)', 'issuer', 'auto_decline', 'auto_decline', :'bob')),
   'INVALID_ARGUMENT', 'a rule cannot name oneself');
 
 -- A user's access as the owner sees it; the user's own view ----------------------------------------
@@ -373,7 +357,7 @@ select results_eq('select display_name, trust, reachable from list_my_users() or
 select remove_connection(:'ann');
 select results_eq(format('select pinned from my_user_relation(%L)', :'ann'), 'values (false)', 'and unpins her');
 select tests.logout();
-select is(pg_temp.try_as(:'bob', format('select set_connection(%L, 1)', :'bob')), 'INVALID_ARGUMENT',
+select is(tests.try_as(:'bob', format('select set_connection(%L, 1)', :'bob')), 'INVALID_ARGUMENT',
   'nobody connects to themselves');
 
 select * from finish();

@@ -10,21 +10,6 @@ select tests.create_user('rita@example.com', 'Rita Reader') as rita \gset
 select tests.create_user('sam@example.com', 'Sam Stranger') as sam \gset
 select tests.create_user('pia@example.com', 'Pia Pending', false) as pia \gset
 
--- Runs a call as the user; the error's code word, or 'ok'.
-create function pg_temp.try_as(p_user uuid, p_call text) returns text
-language plpgsql as $$
-begin
-  perform tests.login(p_user);
-  begin
-    execute p_call;
-    perform tests.logout();
-    return 'ok';
-  exception when others then
-    perform tests.logout();
-    return split_part(sqlerrm, ':', 1);
-  end;
-end
-$$;
 -- Fails unless a call answered what was expected.
 create function pg_temp.expect(p_got text, p_want text) returns void
 language plpgsql as $$
@@ -113,7 +98,7 @@ insert into refusals values
   (:'olga', format('select propose_task_anchor(%L, %L)', :'task', :'sub'), 'INVALID_ARGUMENT', 'anchors are projects and spaces'),
   (:'rita', format('select request_task_detach(%L, %L)', :'task', :'proj'), 'FORBIDDEN', 'a reader of both sides detaches nothing'),
   (:'sam', format('select finalize_task_detach(%L, %L)', :'task', :'proj'), 'NOT_FOUND', 'nor does a stranger');
-select is(pg_temp.try_as(who, call), expected, why) from refusals;
+select is(tests.try_as(who, call), expected, why) from refusals;
 
 select tests.login(:'sam');
 select is_empty(format('select * from assignees_of_tasks(array[%L]::uuid[])', :'task'), 'a stranger sees no assignees');
@@ -121,9 +106,9 @@ select is(my_task_assignment(:'task'), null, 'and no assignment state');
 select tests.logout();
 
 -- Assignment: pending → accepted; declined is never shown as assigned ------------------------------
-select is(pg_temp.try_as(:'olga', format('select assign_user_to_task(%L, %L)', :'task', :'sam')), 'ok',
+select is(tests.try_as(:'olga', format('select assign_user_to_task(%L, %L)', :'task', :'sam')), 'ok',
   'Olga assigns Sam, whom she is connected with');
-select is(pg_temp.try_as(:'olga', format('select assign_user_to_task(%L, %L)', :'task', :'rita')), 'ok',
+select is(tests.try_as(:'olga', format('select assign_user_to_task(%L, %L)', :'task', :'rita')), 'ok',
   'and Rita, who connected with her');
 select tests.login(:'sam');
 select results_eq('select * from my_pending_task_ids()', format('values (%L::uuid)', :'task'), 'pending for Sam');
@@ -150,7 +135,7 @@ select tests.logout();
 select is((select level from item_access where item_id = :'task' and user_id = :'rita'), 'reader',
   'declining leaves access from a share untouched');
 
-select is(pg_temp.try_as(:'olga', format('select unassign_task(%L, %L)', :'task', :'sam')), 'ok', 'Olga takes Sam off');
+select is(tests.try_as(:'olga', format('select unassign_task(%L, %L)', :'task', :'sam')), 'ok', 'Olga takes Sam off');
 select tests.login(:'sam');
 select is_empty(format('select * from get_item(%L)', :'task'), 'with the assignment goes the access it gave');
 select tests.logout();
@@ -160,27 +145,27 @@ select tests.login(:'olga');
 select create_item('project', 'Olga garden') as garden \gset
 select tests.logout();
 insert into item_access (item_id, user_id, level) values (:'garden', :'eve', 'reader');
-select is(pg_temp.try_as(:'eve', format('select pg_temp.expect(propose_task_anchor(%L, %L), %L)', :'task', :'garden', 'proposed')),
+select is(tests.try_as(:'eve', format('select pg_temp.expect(propose_task_anchor(%L, %L), %L)', :'task', :'garden', 'proposed')),
   'ok', 'an editor of the task who only reads the project leaves a proposal');
 select is((select count(*)::integer from relations where from_id = :'task' and to_id = :'garden'), 0, 'which places nothing yet');
-select is(pg_temp.try_as(:'olga', format('select pg_temp.expect(propose_task_anchor(%L, %L), %L)', :'task', :'garden', 'attached')),
+select is(tests.try_as(:'olga', format('select pg_temp.expect(propose_task_anchor(%L, %L), %L)', :'task', :'garden', 'attached')),
   'ok', 'the project''s owner proposing the same places it');
 select is((select count(*)::integer from task_anchor_requests where task_id = :'task'), 0, 'and the proposal is settled');
 
-select is(pg_temp.try_as(:'eve', format('select propose_task_anchor(%L, %L)', :'task', :'proj')), 'ok',
+select is(tests.try_as(:'eve', format('select propose_task_anchor(%L, %L)', :'task', :'proj')), 'ok',
   'an editor of both sides places the task at once');
-select is(pg_temp.try_as(:'eve', format('select finalize_task_detach(%L, %L)', :'task', :'proj')), 'NOT_REQUESTED',
+select is(tests.try_as(:'eve', format('select finalize_task_detach(%L, %L)', :'task', :'proj')), 'NOT_REQUESTED',
   'a detach is not finalised without its request');
-select is(pg_temp.try_as(:'rita', format('select request_task_detach(%L, %L)', :'task', :'proj')), 'FORBIDDEN',
+select is(tests.try_as(:'rita', format('select request_task_detach(%L, %L)', :'task', :'proj')), 'FORBIDDEN',
   'a reader cannot request it');
-select is(pg_temp.try_as(:'eve', format('select request_task_detach(%L, %L)', :'task', :'proj')), 'ok', 'Eve requests it');
+select is(tests.try_as(:'eve', format('select request_task_detach(%L, %L)', :'task', :'proj')), 'ok', 'Eve requests it');
 select is((select count(*)::integer from relations where from_id = :'task' and to_id = :'proj'), 1,
   'the request alone leaves the task placed');
-select is(pg_temp.try_as(:'rita', format('select finalize_task_detach(%L, %L)', :'task', :'proj')), 'FORBIDDEN',
+select is(tests.try_as(:'rita', format('select finalize_task_detach(%L, %L)', :'task', :'proj')), 'FORBIDDEN',
   'a reader cannot finalise someone''s request');
-select is(pg_temp.try_as(:'eve', format('select finalize_task_detach(%L, %L)', :'task', :'proj')), 'ok', 'Eve finalises');
+select is(tests.try_as(:'eve', format('select finalize_task_detach(%L, %L)', :'task', :'proj')), 'ok', 'Eve finalises');
 select is((select count(*)::integer from relations where from_id = :'task' and to_id = :'proj'), 0, 'the task is out of the project');
-select is(pg_temp.try_as(:'eve', format('select request_task_detach(%L, %L)', :'task', :'proj')), 'NOT_FOUND',
+select is(tests.try_as(:'eve', format('select request_task_detach(%L, %L)', :'task', :'proj')), 'NOT_FOUND',
   'a task that is not placed there cannot be detached');
 
 select * from finish();

@@ -9,21 +9,6 @@ select tests.create_user('rita@example.com', 'Rita Reader') as rita \gset
 select tests.create_user('sam@example.com', 'Sam Stranger') as sam \gset
 select tests.create_user('wait@example.com', 'Will Waiting', false) as waiting \gset
 
--- Runs a call as the user and answers 'ok' or the error's SQLSTATE and message.
-create function pg_temp.try_as(p_user uuid, p_call text) returns text
-language plpgsql as $$
-begin
-  perform tests.login(p_user);
-  begin
-    execute p_call;
-    perform tests.logout();
-    return 'ok';
-  exception when others then
-    perform tests.logout();
-    return sqlstate || ' ' || split_part(sqlerrm, ':', 1);
-  end;
-end
-$$;
 -- Every row anywhere that names the item.
 create function pg_temp.traces(p_item uuid) returns table (tbl text, n bigint)
 language sql as $$
@@ -61,7 +46,7 @@ insert into hidden_items (user_id, item_id) values (:'rita', :'task');
 insert into activity_log (item_id, actor_id, opcode) values (:'task', :'olga', 'item.created');
 
 -- Into the trash and back ------------------------------------------------------------------------
-select is(pg_temp.try_as(:'olga', format('select renounce_owner(%L)', :'task')), 'ok', 'the sole owner gives the task up');
+select is(tests.try_as_state(:'olga', format('select renounce_owner(%L)', :'task')), 'ok', 'the sole owner gives the task up');
 select tests.login(:'olga');
 select results_eq('select title, type, days_left from list_trash()',
   $$values ('Renovate'::text, 'task'::text, 30)$$, 'it is in her trash with 30 days left');
@@ -77,14 +62,14 @@ insert into refusals values
   ('sam', 'reactivate_owner', 'P0002 NOT_IN_TRASH'), ('sam', 'finalize_renounce', 'P0002 NOT_IN_TRASH'),
   ('waiting', 'reactivate_owner', '42501 NOT_APPROVED'), ('waiting', 'finalize_renounce', '42501 NOT_APPROVED');
 select results_eq(
-  format($$select who, call, pg_temp.try_as(case who when 'rita' then %L when 'sam' then %L else %L end::uuid,
+  format($$select who, call, tests.try_as_state(case who when 'rita' then %L when 'sam' then %L else %L end::uuid,
                                             format('select %%s(%%L)', call, %L))
              from refusals order by who, call$$, :'rita', :'sam', :'waiting', :'task'),
   'select who, call, expected from refusals order by who, call',
   'another user cannot restore or delete the item: not in their trash; an unapproved account is refused');
 select results_eq(
-  format($$values (pg_temp.try_as(%L, 'select * from list_trash()')),
-                  (pg_temp.try_as(%L, 'select * from activity_feed(100)'))$$, :'waiting', :'waiting'),
+  format($$values (tests.try_as_state(%L, 'select * from list_trash()')),
+                  (tests.try_as_state(%L, 'select * from activity_feed(100)'))$$, :'waiting', :'waiting'),
   $$values ('42501 NOT_APPROVED'::text), ('42501 NOT_APPROVED')$$,
   'an unapproved account reads neither the trash nor the journal');
 select tests.login_anon();
@@ -94,8 +79,8 @@ select throws_ok(call, '42501', null, format('anon: %s', split_part(call, '(', 1
 select tests.logout();
 select is((select trashed_at is not null from items where id = :'task'), true, 'the refused calls changed nothing');
 
-select is(pg_temp.try_as(:'olga', format('select reactivate_owner(%L)', :'task')), 'ok', 'she restores it');
-select is(pg_temp.try_as(:'olga', format('select reactivate_owner(%L)', :'task')), 'P0002 NOT_IN_TRASH',
+select is(tests.try_as_state(:'olga', format('select reactivate_owner(%L)', :'task')), 'ok', 'she restores it');
+select is(tests.try_as_state(:'olga', format('select reactivate_owner(%L)', :'task')), 'P0002 NOT_IN_TRASH',
   'restoring twice is refused: it is no longer in the trash');
 select is((select (trashed_at is null) from items where id = :'task'), true, 'the item is live again');
 select tests.login(:'rita');
@@ -108,12 +93,12 @@ select results_eq(format('select tbl, n from pg_temp.traces(%L) order by tbl', :
   'it comes back with its links, messages and marks');
 
 -- Co-owners ---------------------------------------------------------------------------------------
-select is(pg_temp.try_as(:'olga', format('select renounce_owner(%L)', :'coowned')), 'ok', 'one co-owner gives a note up');
+select is(tests.try_as_state(:'olga', format('select renounce_owner(%L)', :'coowned')), 'ok', 'one co-owner gives a note up');
 select tests.login(:'olga');
 select results_eq('select title from list_trash()', $$values ('Shared ownership'::text)$$,
   'it is in her trash');
 select tests.logout();
-select is(pg_temp.try_as(:'olga', format('select finalize_renounce(%L)', :'coowned')), 'ok',
+select is(tests.try_as_state(:'olga', format('select finalize_renounce(%L)', :'coowned')), 'ok',
   'and she deletes it from there');
 select results_eq(format('select user_id, level from item_access where item_id = %L order by level', :'coowned'),
   format($$values (%L::uuid, 'owner'::text), (%L::uuid, 'reader'::text)$$, :'una', :'rita'),
@@ -123,10 +108,10 @@ select is_empty('select * from list_trash()', 'her trash is empty again');
 select tests.logout();
 
 -- Deleting for good ------------------------------------------------------------------------------
-select is(pg_temp.try_as(:'olga', format('select renounce_owner(%L)', :'task')), 'ok', 'the task goes to the trash again');
-select is(pg_temp.try_as(:'olga', format('select renounce_owner(%L)', :'file')), 'ok', 'and so does the file');
-select is(pg_temp.try_as(:'olga', format('select finalize_renounce(%L)', :'task')), 'ok', 'she deletes the task for good');
-select is(pg_temp.try_as(:'olga', format('select finalize_renounce(%L)', :'file')), 'ok', 'and the file');
+select is(tests.try_as_state(:'olga', format('select renounce_owner(%L)', :'task')), 'ok', 'the task goes to the trash again');
+select is(tests.try_as_state(:'olga', format('select renounce_owner(%L)', :'file')), 'ok', 'and so does the file');
+select is(tests.try_as_state(:'olga', format('select finalize_renounce(%L)', :'task')), 'ok', 'she deletes the task for good');
+select is(tests.try_as_state(:'olga', format('select finalize_renounce(%L)', :'file')), 'ok', 'and the file');
 select results_eq(format('select tbl, n from pg_temp.traces(%L) where n > 0', :'task'), 'select null::text, null::bigint where false',
   'no row anywhere names the task any more');
 select results_eq(format('select tbl, n from pg_temp.traces(%L) where n > 0', :'file'), 'select null::text, null::bigint where false',
@@ -135,7 +120,7 @@ select ok(exists (select 1 from items where id = :'project'), 'the project it wa
 select results_eq('select bucket, path from app.storage_purge order by path',
   $$values ('files'::text, 'olga/plan-head.pdf'::text), ('files', 'olga/plan-v1.pdf')$$,
   'the file''s stored objects wait for removal');
-select is(pg_temp.try_as(:'olga', format('select finalize_renounce(%L)', :'task')), 'P0002 NOT_IN_TRASH',
+select is(tests.try_as_state(:'olga', format('select finalize_renounce(%L)', :'task')), 'P0002 NOT_IN_TRASH',
   'deleting it twice is refused');
 
 -- Days left and expiry ----------------------------------------------------------------------------
@@ -143,7 +128,7 @@ select is(pg_temp.try_as(:'olga', format('select finalize_renounce(%L)', :'task'
 select tests.item(:'olga', 'note', title) from (values ('Fresh'), ('Ten days'), ('Last day'), ('Expired'),
   ('Expired, kept')) v(title);
 insert into item_access (item_id, user_id, level) select id, :'una', 'owner' from items where title = 'Expired, kept';
-select is(pg_temp.try_as(:'olga', format('select renounce_owner(id) from items where title in (%L, %L, %L, %L, %L)',
+select is(tests.try_as_state(:'olga', format('select renounce_owner(id) from items where title in (%L, %L, %L, %L, %L)',
   'Fresh', 'Ten days', 'Last day', 'Expired', 'Expired, kept')), 'ok', 'five notes go to the trash');
 update item_access a set renounced_at = now() - v.ago
   from items i, (values ('Ten days', interval '10 days'), ('Last day', interval '29 days 12 hours'),
@@ -155,7 +140,7 @@ select results_eq('select title, days_left from list_trash() order by days_left 
   'days left count started days; expired items are no longer listed');
 select tests.logout();
 select id as expired from items where title = 'Expired' \gset
-select is(pg_temp.try_as(:'olga', format('select reactivate_owner(%L)', :'expired')),
+select is(tests.try_as_state(:'olga', format('select reactivate_owner(%L)', :'expired')),
   'P0002 NOT_IN_TRASH', 'an expired item cannot be restored');
 select is(app.expire_trash(), 1, 'expiry deletes the one item no owner is left for');
 select results_eq('select title from items where title in (''Fresh'', ''Ten days'', ''Last day'', ''Expired'', ''Expired, kept'') order by title',
@@ -184,7 +169,7 @@ insert into activity_log (item_id, actor_id, opcode, created_at) values
   (:'diary', null, 'item.updated', now() - interval '2 hours'),
   (:'gone', :'olga', 'item.created', now() - interval '30 minutes'),
   (:'sams', :'sam', 'item.created', now());
-select is(pg_temp.try_as(:'olga', format('select renounce_owner(%L)', :'gone')), 'ok', 'one note goes to the trash');
+select is(tests.try_as_state(:'olga', format('select renounce_owner(%L)', :'gone')), 'ok', 'one note goes to the trash');
 select tests.login(:'olga');
 select results_eq('select item_title, item_type, opcode, actor_email from activity_feed(100)',
   $$values ('Diary'::text, 'note'::text, 'message.posted'::text, 'rita@example.com'::text),
