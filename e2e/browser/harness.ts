@@ -51,6 +51,8 @@ function matches(rule: string, pathname: string): boolean {
 
 export interface StaticHost {
   url: string
+  /** The built client it serves. */
+  dir: string
   requests: string[]
   close(): Promise<void>
 }
@@ -98,6 +100,7 @@ export async function startStaticHost(dir = DIST): Promise<StaticHost> {
   const { port } = server.address() as AddressInfo
   return {
     url: `http://127.0.0.1:${port}`,
+    dir,
     requests,
     close: () => new Promise<void>((resolve) => server.close(() => resolve())),
   }

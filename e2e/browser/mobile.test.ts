@@ -199,7 +199,8 @@ describe("outside the wrapper", () => {
   ]
   it.each(hosts)("%s loads none of the wrapper's code at start", async (_name, { desktop }) => {
     // The build does hold that code, in chunks of its own.
-    const assets = path.join(OUT, "assets")
+    // The suite may serve a build it shares with other files rather than OUT.
+    const assets = path.join(stack.web.dir, "assets")
     const withMarkers = readdirSync(assets).filter((f) => {
       const code = readFileSync(path.join(assets, f), "utf8")
       return f.endsWith(".js") && WRAPPER_MARKERS.some((m) => code.includes(m))
