@@ -40,7 +40,13 @@ async function pickDay(page: Page, scope: Locator, nth: number, day: string) {
     .getByRole("button", { name: /choose date/i })
     .nth(nth)
     .click()
-  await page.getByRole("gridcell", { name: day, exact: true }).click()
+  const picker = page
+    .getByRole("dialog")
+    .filter({ has: page.getByRole("gridcell") })
+    .last()
+  await picker.getByRole("gridcell", { name: day, exact: true }).click()
+  // A picker closes with a transition: the next field's must not meet it.
+  await page.waitForFunction(() => document.querySelectorAll('[role="gridcell"]').length === 0)
 }
 
 /** Where the card's rows stand against its divider: "up" before it, "down" after it or without one. */
