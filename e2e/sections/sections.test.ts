@@ -129,7 +129,13 @@ describe("creating and nesting", () => {
     await noteDialog.getByRole("button", { name: "Create" }).click()
     await noteDialog.waitFor({ state: "detached" })
     await pressAdd(page, "list", "New list")
-    await nameDialog(page, "New list", "Packing")
+    // A list is created in its own dialog, with its first entries, and its page opens.
+    const listDialog = page.getByRole("dialog").filter({ hasText: "New list" })
+    await listDialog.getByLabel("List name").fill("Packing")
+    await listDialog.getByRole("button", { name: "Create" }).click()
+    await listDialog.waitFor({ state: "detached" })
+    await page.getByTestId("list-editor").waitFor()
+    await page.goBack()
 
     const notes = card(page, "note")
     for (const t of ["Trips", "Archive", "Rome plan"]) await row(notes, t).waitFor()
