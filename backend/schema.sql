@@ -1087,6 +1087,19 @@ CREATE FUNCTION app.is_closed_status(p_status text) RETURNS boolean
 $$;
 
 --
+-- Name: is_container_icon(text); Type: FUNCTION; Schema: app; Owner: -
+--
+
+CREATE FUNCTION app.is_container_icon(p_icon text) RETURNS boolean
+    LANGUAGE sql IMMUTABLE
+    SET search_path TO ''
+    AS $$
+  select p_icon is null or p_icon in (
+    'rocket', 'home', 'work', 'school', 'science', 'build', 'code', 'palette',
+    'music', 'sports', 'travel', 'garden', 'pets', 'family', 'groups', 'savings')
+$$;
+
+--
 -- Name: is_container_type(text); Type: FUNCTION; Schema: app; Owner: -
 --
 
@@ -4250,12 +4263,15 @@ $$;
 -- Name: list_my_projects(boolean, uuid); Type: FUNCTION; Schema: public; Owner: -
 --
 
-CREATE FUNCTION public.list_my_projects(p_show_all boolean DEFAULT false, p_host uuid DEFAULT NULL::uuid) RETURNS TABLE(id uuid, title text, item_type text, created_at timestamp with time zone, my_level text, is_orphan boolean, parents jsonb, rel_kind text, rel_dir text)
+CREATE FUNCTION public.list_my_projects(p_show_all boolean DEFAULT false, p_host uuid DEFAULT NULL::uuid) RETURNS TABLE(id uuid, title text, item_type text, created_at timestamp with time zone, my_level text, is_orphan boolean, parents jsonb, rel_kind text, rel_dir text, icon text)
     LANGUAGE sql STABLE SECURITY DEFINER
     SET search_path TO ''
     AS $$
-  select * from app.tree_rows(app.tree_caller(p_host), array['project'],
-                              array['project'], p_host, coalesce(p_show_all, false))
+  select t.id, t.title, t.item_type, t.created_at, t.my_level, t.is_orphan, t.parents,
+         t.rel_kind, t.rel_dir, d.icon
+    from app.tree_rows(app.tree_caller(p_host), array['project'],
+                       array['project'], p_host, coalesce(p_show_all, false)) t
+    left join public.project_details d on d.item_id = t.id
 $$;
 
 --
@@ -4286,12 +4302,15 @@ $$;
 -- Name: list_my_spaces(boolean, uuid); Type: FUNCTION; Schema: public; Owner: -
 --
 
-CREATE FUNCTION public.list_my_spaces(p_show_all boolean DEFAULT false, p_host uuid DEFAULT NULL::uuid) RETURNS TABLE(id uuid, title text, item_type text, created_at timestamp with time zone, my_level text, is_orphan boolean, parents jsonb, rel_kind text, rel_dir text)
+CREATE FUNCTION public.list_my_spaces(p_show_all boolean DEFAULT false, p_host uuid DEFAULT NULL::uuid) RETURNS TABLE(id uuid, title text, item_type text, created_at timestamp with time zone, my_level text, is_orphan boolean, parents jsonb, rel_kind text, rel_dir text, icon text)
     LANGUAGE sql STABLE SECURITY DEFINER
     SET search_path TO ''
     AS $$
-  select * from app.tree_rows(app.tree_caller(p_host), array['space'],
-                              array['space'], p_host, coalesce(p_show_all, false))
+  select t.id, t.title, t.item_type, t.created_at, t.my_level, t.is_orphan, t.parents,
+         t.rel_kind, t.rel_dir, d.icon
+    from app.tree_rows(app.tree_caller(p_host), array['space'],
+                       array['space'], p_host, coalesce(p_show_all, false)) t
+    left join public.space_details d on d.item_id = t.id
 $$;
 
 --
@@ -5532,6 +5551,39 @@ end
 $$;
 
 --
+-- Name: set_item_icon(uuid, text); Type: FUNCTION; Schema: public; Owner: -
+--
+
+CREATE FUNCTION public.set_item_icon(p_item uuid, p_icon text) RETURNS void
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+declare
+  v_uid uuid := app.require_approved();
+  v_type text;
+begin
+  perform app.require_level(p_item, v_uid, 'editor');
+  select i.type into v_type from public.items i where i.id = p_item;
+  if v_type not in ('project', 'space') then
+    raise exception 'INVALID_TYPE: only a project or a space has an icon' using errcode = '22023';
+  end if;
+  if not app.is_container_icon(p_icon) then
+    raise exception 'INVALID_ARGUMENT: there is no icon named "%"', left(p_icon, 40) using errcode = '22023';
+  end if;
+  if v_type = 'project' then
+    insert into public.project_details (item_id, icon) values (p_item, p_icon)
+    on conflict (item_id) do update set icon = excluded.icon;
+  else
+    insert into public.space_details (item_id, icon) values (p_item, p_icon)
+    on conflict (item_id) do update set icon = excluded.icon;
+  end if;
+  update public.items set updated_at = now(), updated_by = v_uid where id = p_item;
+  perform app.log(p_item, v_uid, 'item.updated', jsonb_build_object('icon', p_icon));
+  perform app.touch(v_uid);
+end
+$$;
+
+--
 -- Name: set_list(uuid, integer, jsonb); Type: FUNCTION; Schema: public; Owner: -
 --
 
@@ -6664,7 +6716,8 @@ CREATE TABLE public.project_details (
     item_id uuid NOT NULL,
     start_date date,
     end_date date,
-    icon text
+    icon text,
+    CONSTRAINT project_details_icon_check CHECK (app.is_container_icon(icon))
 );
 
 --
@@ -6689,6 +6742,7 @@ CREATE TABLE public.space_details (
     item_id uuid NOT NULL,
     kind text DEFAULT 'family'::text NOT NULL,
     icon text,
+    CONSTRAINT space_details_icon_check CHECK (app.is_container_icon(icon)),
     CONSTRAINT space_details_kind_check CHECK ((kind = ANY (ARRAY['family'::text, 'organization'::text, 'community'::text])))
 );
 
@@ -9750,6 +9804,14 @@ GRANT ALL ON FUNCTION public.set_head(p_file uuid, p_variant uuid) TO service_ro
 REVOKE ALL ON FUNCTION public.set_intake_rule(p_match_kind text, p_disposition text, p_auto_cap text, p_owner_disposition text, p_match_issuer uuid) FROM PUBLIC;
 GRANT ALL ON FUNCTION public.set_intake_rule(p_match_kind text, p_disposition text, p_auto_cap text, p_owner_disposition text, p_match_issuer uuid) TO authenticated;
 GRANT ALL ON FUNCTION public.set_intake_rule(p_match_kind text, p_disposition text, p_auto_cap text, p_owner_disposition text, p_match_issuer uuid) TO service_role;
+
+--
+-- Name: FUNCTION set_item_icon(p_item uuid, p_icon text); Type: ACL; Schema: public; Owner: -
+--
+
+REVOKE ALL ON FUNCTION public.set_item_icon(p_item uuid, p_icon text) FROM PUBLIC;
+GRANT ALL ON FUNCTION public.set_item_icon(p_item uuid, p_icon text) TO authenticated;
+GRANT ALL ON FUNCTION public.set_item_icon(p_item uuid, p_icon text) TO service_role;
 
 --
 -- Name: FUNCTION set_list(p_id uuid, p_expected_version integer, p_rows jsonb); Type: ACL; Schema: public; Owner: -

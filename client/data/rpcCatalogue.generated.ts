@@ -596,6 +596,7 @@ export const GENERATED_PROCEDURES = {
       parents: "jsonb",
       rel_kind: "text",
       rel_dir: "text",
+      icon: "text",
     },
   },
   list_my_relations: {
@@ -620,6 +621,7 @@ export const GENERATED_PROCEDURES = {
       parents: "jsonb",
       rel_kind: "text",
       rel_dir: "text",
+      icon: "text",
     },
   },
   list_my_tasks: {
@@ -934,6 +936,10 @@ export const GENERATED_PROCEDURES = {
   },
   set_intake_rule: {
     params: ["p_match_kind", "p_disposition", "p_auto_cap?", "p_owner_disposition?", "p_match_issuer?"],
+    returns: "void",
+  },
+  set_item_icon: {
+    params: ["p_item", "p_icon"],
     returns: "void",
   },
   set_list: {
@@ -1458,6 +1464,7 @@ export interface GeneratedResults {
     parents: Json | null
     rel_kind: string | null
     rel_dir: string | null
+    icon: string | null
   }[]
   list_my_relations: {
     item_id: string | null
@@ -1474,6 +1481,7 @@ export interface GeneratedResults {
     parents: Json | null
     rel_kind: string | null
     rel_dir: string | null
+    icon: string | null
   }[]
   list_my_tasks: {
     id: string | null
@@ -1624,6 +1632,7 @@ export interface GeneratedResults {
   set_event_instance: undefined
   set_head: undefined
   set_intake_rule: undefined
+  set_item_icon: undefined
   set_list: number
   set_pref: undefined
   set_project_dates: undefined
