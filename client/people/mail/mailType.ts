@@ -22,6 +22,7 @@ export const mailType = defineItemType({
   },
   page: { crumb: true, ownCard: true },
   Editor: lazy(() => import("./MailEditor")),
+  Panel: lazy(() => import("./MailPanel")),
   links: {
     attach: folderPanelAttach("mail"),
     unlink: folderPanelUnlink("mail"),
