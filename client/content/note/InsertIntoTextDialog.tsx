@@ -1,4 +1,4 @@
-// Picks an item to put into a note's text: by type, or by searching titles.
+// Picks an item to put into a note's text: from a section's tree, or by searching.
 import Box from "@mui/material/Box"
 import Chip from "@mui/material/Chip"
 import CircularProgress from "@mui/material/CircularProgress"
@@ -14,7 +14,7 @@ import TextField from "@mui/material/TextField"
 import type { Editor } from "@tiptap/core"
 import Typography from "@mui/material/Typography"
 import { useQuery } from "@tanstack/react-query"
-import { useState } from "react"
+import { useMemo, useState } from "react"
 import { readFileDetails } from "../../data/tables"
 import { searchItemTitles, searchText, type ItemPick } from "../../data/noteEmbeds"
 import { isProcedureReady } from "../../data/pendingProcedures"
@@ -22,6 +22,7 @@ import { queryKey } from "../../data/queryKeys"
 import { useI18n } from "../../i18n"
 import { TypeIcon } from "../../items/registry/TypeIcon"
 import { typeName } from "../../items/registry/typeNames"
+import { SectionView } from "../../items/sections/SectionView"
 import { AppDialog } from "../../shell/AppDialog"
 
 export type Insertion =
@@ -91,11 +92,8 @@ export function InsertIntoTextDialog({
     queryFn: () => searchItems(text),
     enabled: tab === "search" && searching,
   })
-  const ofType = useQuery({
-    queryKey: queryKey("insertSearch", `\u0000type:${type ?? ""}`),
-    queryFn: () => searchItemTitles("", 200, type ?? undefined),
-    enabled: tab === "choose" && type !== null,
-  })
+  // The note itself is never offered; picking it anyway is answered in pick().
+  const exclude = useMemo(() => new Set(noteId ? [noteId] : []), [noteId])
 
   const pick = async (row: ItemPick, labelled: boolean) => {
     if (row.item_id === noteId) {
@@ -138,12 +136,14 @@ export function InsertIntoTextDialog({
             {type === null ? (
               <Typography color="text.secondary">{t("ed.note.chooseType")}</Typography>
             ) : (
-              <Results
-                rows={ofType.data}
-                loading={ofType.isLoading}
-                exclude={noteId}
-                onPick={(r) => void pick(r, false)}
-              />
+              <Box sx={{ maxHeight: 400, overflowY: "auto" }} data-testid="insert-tree">
+                <SectionView
+                  key={type}
+                  type={type}
+                  exclude={exclude}
+                  pick={(id, itemType) => void pick({ item_id: id, item_type: itemType, title: null }, false)}
+                />
+              </Box>
             )}
           </Box>
         ) : (
