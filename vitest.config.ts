@@ -1,3 +1,4 @@
+import { availableParallelism } from "node:os"
 import react from "@vitejs/plugin-react"
 import { defineConfig } from "vitest/config"
 
@@ -52,6 +53,9 @@ export default defineConfig({
   test: {
     root: ".",
     testTimeout: 20_000,
+    // One worker per core: the main process mostly waits, and vitest's
+    // default of one fewer leaves half of a two-core machine idle.
+    maxWorkers: availableParallelism(),
     projects: [
       {
         extends: true,
