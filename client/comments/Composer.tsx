@@ -32,9 +32,11 @@ export function Composer({ anchor, texts }: { anchor: string; texts: string }) {
     // A failed reference still leaves the message posted: the thread reads again either way.
     invalidates: () => [keyPrefix("messages", anchor)],
     onMutate: () => setError(null),
-    onSuccess: () => {
-      setText("")
-      setStaged([])
+    // Only what went out is cleared: text typed or references staged while
+    // the send ran are the next message and stay.
+    onSuccess: (_id, sent) => {
+      setText((now) => (now.trim() === sent.body ? "" : now))
+      setStaged((now) => now.filter((s) => !sent.refs.includes(s.id)))
     },
     onError: (e) => setError(errorMessage(e)),
   })
@@ -44,7 +46,7 @@ export function Composer({ anchor, texts }: { anchor: string; texts: string }) {
   }
 
   return (
-    <Box data-composer sx={{ pt: 1 }}>
+    <Box data-composer aria-busy={send.isPending} sx={{ pt: 1 }}>
       {staged.length > 0 && (
         <Box sx={{ display: "flex", flexWrap: "wrap", gap: 0.5, pb: 0.5 }}>
           {staged.map((s) => (

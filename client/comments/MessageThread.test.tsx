@@ -34,7 +34,7 @@ const msg = (id: string, over: Partial<Message> = {}): Message => ({
 interface Server {
   messages: () => Message[]
   level?: string
-  post?: () => Answer
+  post?: () => Answer | Promise<Answer>
   ref?: (body: Record<string, unknown>) => Answer
 }
 
@@ -164,6 +164,30 @@ describe("MessageThread", () => {
     expect(fake.callsOf("post_message")).toEqual([{ p_anchor: ANCHOR, p_body: "look here" }])
     await waitFor(() => expect((composer() as HTMLTextAreaElement).value).toBe(""))
     expect(document.querySelectorAll("[data-staged]")).toHaveLength(0)
+  })
+
+  it("text typed while a send runs is kept for the next message, not cleared with the one sent", async () => {
+    let release = () => {}
+    serve({
+      messages: () => [msg("a")],
+      post: () => new Promise<Answer>((done) => (release = () => done(ok("new-id")))),
+    })
+    mount({ chat: true })
+    await waitFor(() => expect(messageEl("a")).not.toBeNull())
+    fireEvent.change(composer(), { target: { value: "Lunch at noon?" } })
+    fireEvent.keyDown(composer(), { key: "Enter" })
+    await waitFor(() => expect(fake.callsOf("post_message")).toHaveLength(1))
+    fireEvent.change(composer(), { target: { value: "Or one?" } })
+    // Enter while the first send runs sends nothing yet
+    fireEvent.keyDown(composer(), { key: "Enter" })
+    act(() => release())
+    await waitFor(() => expect(screen.getByRole<HTMLButtonElement>("button", { name: "Send" }).disabled).toBe(false))
+    expect((composer() as HTMLTextAreaElement).value).toBe("Or one?")
+    fireEvent.keyDown(composer(), { key: "Enter" })
+    await waitFor(() => expect(fake.callsOf("post_message")).toHaveLength(2))
+    expect(fake.callsOf("post_message")[1]).toEqual({ p_anchor: ANCHOR, p_body: "Or one?" })
+    act(() => release())
+    await waitFor(() => expect((composer() as HTMLTextAreaElement).value).toBe(""))
   })
 
   it("a refused send shows why and keeps the text", async () => {
