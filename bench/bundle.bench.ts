@@ -20,15 +20,18 @@ describe("client bundle", () => {
         "",
         "  Client chunks, brotli quality 11 (KiB)",
         row("", ["budget", "measured"]),
-        row(`signed-in start, before any page (${s.startChunks + s.shellChunks} chunks)`, [
+        row(`signed-in start without texts (${s.startChunks + s.shellChunks} chunks)`, [
           kb(START_BUDGET),
           kb(s.start + s.shell),
         ]),
         row("  the entry chunk", ["", kb(s.entry)]),
         row(`  entry + application, the sign-in screen (${s.startChunks})`, ["", kb(s.start)]),
         row(`  the shell (${s.shellChunks})`, ["", kb(s.shell)]),
-        row("  a language other than English adds (largest)", ["", kb(s.language)]),
-        row("signed-in start in that language", [kb(START_BUDGET), kb(s.start + s.shell + s.language)]),
+        ...Object.entries(s.languages)
+          .sort(([a], [b]) => a.localeCompare(b))
+          .map(([lang, size]) =>
+            row(`signed-in start in ${lang} (its texts ${kb(size)})`, [kb(START_BUDGET), kb(s.start + s.shell + size)]),
+          ),
         row(`home page adds (${s.homeChunks} chunks)`, ["", kb(s.home)]),
         row(`mobile wrapper only, not in any start (${s.mobileChunks})`, ["", kb(s.mobile)]),
       ].join("\n"),

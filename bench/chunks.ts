@@ -3,6 +3,7 @@
 // a signed-in start adds, and what the home page adds on top.
 import { readdirSync, readFileSync } from "node:fs"
 import path from "node:path"
+import { fileURLToPath } from "node:url"
 import { brotliCompressSync, constants } from "node:zlib"
 
 /**
@@ -24,11 +25,11 @@ export interface ChunkSizes {
   /** Loaded only inside the mobile wrapper: never part of a browser's or the desktop's start. */
   mobile: number
   mobileChunks: number
-  /** The largest of the other languages' texts, which a user of that language loads before the first frame. */
-  language: number
+  /** Each language's texts by its code, which a user of that language loads before the first frame. */
+  languages: Record<string, number>
 }
 
-/** Texts of a language other than English, fetched only by a user of that language. */
+/** One language's texts, fetched only by a user of that language (or for a missing text, English). */
 export const LANGUAGE_CHUNK = /^dictionary-[\w-]+\.js$/
 
 /** Chunks of the mobile wrapper's code, which the client imports only behind its platform test. */
@@ -45,6 +46,24 @@ const DYNAMIC = /import\(\s*["'`]\.\/([\w.-]+\.js)["'`]\s*\)/g
 
 function imports(code: string, re: RegExp): string[] {
   return [...code.matchAll(re)].map((m) => m[1])
+}
+
+const I18N = path.join(path.dirname(fileURLToPath(import.meta.url)), "..", "client", "i18n")
+
+/** The language of a texts chunk: the one whose word for "cancel" it holds. */
+function languageOf(code: string): string {
+  for (const lang of readdirSync(I18N)) {
+    let cancel: unknown
+    try {
+      cancel = (
+        JSON.parse(readFileSync(path.join(I18N, lang, "common.json"), "utf8")) as { common?: { cancel?: unknown } }
+      ).common?.cancel
+    } catch {
+      continue
+    }
+    if (typeof cancel === "string" && [`"${cancel}"`, `\`${cancel}\``].some((q) => code.includes(q))) return lang
+  }
+  return "?"
 }
 
 /** Reads dist/index.html for the entry, then follows the built chunks' imports. */
@@ -99,11 +118,10 @@ export function chunkSizes(dist: string): ChunkSizes {
     homeChunks: home.size,
     mobile: size(mobile),
     mobileChunks: mobile.size,
-    language: Math.max(
-      0,
-      ...readdirSync(assets)
+    languages: Object.fromEntries(
+      readdirSync(assets)
         .filter((f) => LANGUAGE_CHUNK.test(f))
-        .map((f) => size([f])),
+        .map((f) => [languageOf(read(f)), size([f])]),
     ),
   }
 }

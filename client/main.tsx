@@ -3,7 +3,9 @@ import { createRoot } from "react-dom/client"
 import "./boot/main.css"
 import { missingSettings } from "./boot/settings"
 import { SettingsErrorScreen } from "./boot/SettingsErrorScreen"
+import { TextsErrorScreen } from "./boot/TextsErrorScreen"
 import { interceptExternalLinks, isAppleMobile, paintStartBackground } from "./boot/startup"
+import { languageReady } from "./i18n/i18n"
 import { openExternal } from "./mobile/openExternal"
 import { isNativeApp } from "./mobile/platform"
 
@@ -21,20 +23,16 @@ const root = createRoot(container)
 // connection is made as its modules load), so say which one is missing
 // instead of leaving the splash on screen.
 const missing = missingSettings()
+// Every language's texts come in their own chunk, fetched beside the
+// application's code; the first frame waits for both.
+const textsReady = languageReady()
+const noTexts = <TextsErrorScreen mode={mode} reload={() => window.location.reload()} />
 if (missing.length > 0) {
-  root.render(
-    <StrictMode>
-      <SettingsErrorScreen names={missing} mode={mode} />
-    </StrictMode>,
+  void textsReady.then((ready) =>
+    root.render(<StrictMode>{ready ? <SettingsErrorScreen names={missing} mode={mode} /> : noTexts}</StrictMode>),
   )
 } else {
-  void import("./boot/Application").then(async ({ Application, languageReady }) => {
-    // Texts in a language other than English come in their own chunk.
-    await languageReady()
-    root.render(
-      <StrictMode>
-        <Application />
-      </StrictMode>,
-    )
-  })
+  void Promise.all([import("./boot/Application"), textsReady]).then(([{ Application }, ready]) =>
+    root.render(<StrictMode>{ready ? <Application /> : noTexts}</StrictMode>),
+  )
 }

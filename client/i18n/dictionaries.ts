@@ -45,15 +45,13 @@ export function buildDictionaries(modules: Record<string, unknown>): Record<stri
 }
 
 /**
- * The loaded dictionaries by language. English, the fallback, is part of the
- * start; every other language is its own chunk, fetched only when the
- * interface needs it (see loadDictionary).
+ * The loaded dictionaries by language. Every language, English included, is
+ * its own chunk: the start fetches only the interface language's, and English
+ * only when a text is missing there (see loadDictionary).
  */
-export const DICTIONARIES: Record<string, Dictionary> = buildDictionaries(
-  import.meta.glob("./en/*.json", { eager: true, import: "default" }),
-)
+export const DICTIONARIES: Record<string, Dictionary> = {}
 
-// Each other language's folder has a dictionary module that merges its files.
+// Each language's folder has a dictionary module that merges its files.
 const LOADERS: Record<string, () => Promise<Dictionary>> = Object.fromEntries(
   Object.entries(import.meta.glob<Dictionary>("./*/dictionary.ts", { import: "default" })).map(([file, load]) => [
     file.split("/")[1],
@@ -66,16 +64,30 @@ export function needsLoading(lang: string): boolean {
   return !(lang in DICTIONARIES) && lang in LOADERS
 }
 
+/** True once a language's texts are there. */
+export function isLoaded(lang: string): boolean {
+  return lang in DICTIONARIES
+}
+
+const pending = new Map<string, Promise<boolean>>()
+
 /**
- * Fetches a language's dictionary once. A language without one, or a fetch
- * that fails, leaves the English texts in place rather than no texts.
+ * Fetches a language's dictionary once; overlapping requests share one fetch.
+ * Resolves to whether its texts are there. A failed fetch (offline with a
+ * stale cache) resolves to false and may be retried by a later request.
  */
-export async function loadDictionary(lang: string): Promise<void> {
-  if (!needsLoading(lang)) return
-  const load = LOADERS[lang]
-  try {
-    DICTIONARIES[lang] ??= await load()
-  } catch {
-    // Offline with a stale cache: the fallback language still reads.
+export function loadDictionary(lang: string): Promise<boolean> {
+  if (!needsLoading(lang)) return Promise.resolve(isLoaded(lang))
+  let running = pending.get(lang)
+  if (!running) {
+    running = LOADERS[lang]()
+      .then((dict) => {
+        DICTIONARIES[lang] ??= dict
+        return true
+      })
+      .catch(() => false)
+      .finally(() => pending.delete(lang))
+    pending.set(lang, running)
   }
+  return running
 }

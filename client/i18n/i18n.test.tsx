@@ -55,11 +55,23 @@ describe("language switch", () => {
   })
 })
 
-describe("a language whose texts are not loaded yet", () => {
-  // A fresh module instance: only English is part of it until a switch asks for more.
-  async function freshI18n() {
+// Fresh module instances as the entry leaves them for the first frame: only
+// the start language's texts are loaded until something asks for more.
+async function freshModules(start?: string) {
+  if (start) localStorage.setItem(PRE_LANGUAGE_KEY, start)
+  try {
     vi.resetModules()
-    return await import("./i18n")
+    const i18n = await import("./i18n")
+    const dictionaries = await import("./dictionaries")
+    return { i18n, dictionaries, ready: await i18n.languageReady() }
+  } finally {
+    localStorage.removeItem(PRE_LANGUAGE_KEY)
+  }
+}
+
+describe("a language whose texts are not loaded yet", () => {
+  async function freshI18n() {
+    return (await freshModules()).i18n
   }
 
   it("switches only once its texts are there, and the last of overlapping requests wins", async () => {
@@ -88,5 +100,74 @@ describe("a language whose texts are not loaded yet", () => {
     } finally {
       localStorage.removeItem(PRE_LANGUAGE_KEY)
     }
+  })
+})
+
+describe("which texts a start fetches", () => {
+  afterEach(() => {
+    vi.doUnmock("./ru/dictionary.ts")
+    vi.doUnmock("./en/dictionary.ts")
+  })
+
+  it.each(["en", "ru", "es"])("a start in %s fetches that language alone", async (lang) => {
+    const { dictionaries, ready } = await freshModules(lang)
+    expect(ready).toBe(true)
+    expect(Object.keys(dictionaries.DICTIONARIES)).toEqual([lang])
+  })
+
+  it("a text missing in the current language shows in English once English arrives, and re-renders", async () => {
+    const { i18n, dictionaries } = await freshModules("ru")
+    const common = dictionaries.DICTIONARIES.ru.common as Record<string, unknown>
+    delete common.save
+    function Texts() {
+      const { t: tr } = i18n.useI18n()
+      return (
+        <>
+          <span data-testid="cancel">{tr("common.cancel")}</span>
+          <Saved tr={tr} />
+        </>
+      )
+    }
+    const { getByTestId } = render(<Texts />)
+    // The key shows only until the fallback is fetched.
+    expect(getByTestId("memo").textContent).toBe("common.save")
+    await vi.waitFor(() => expect(getByTestId("memo").textContent).toBe("Save"))
+    expect(getByTestId("cancel").textContent).toBe("Отмена")
+    expect(i18n.getLanguage()).toBe("ru")
+  })
+
+  it("a language whose chunk fails to load reads in English, at the start and on a switch", async () => {
+    vi.doMock("./ru/dictionary.ts", () => {
+      throw new Error("offline")
+    })
+    const start = await freshModules("ru")
+    expect(start.ready).toBe(true)
+    expect(start.i18n.getLanguage()).toBe("ru")
+    expect(start.i18n.t("common.save")).toBe("Save")
+
+    const switched = await freshModules("es")
+    switched.i18n.changeLanguage("ru")
+    await vi.waitFor(() => expect(switched.i18n.getLanguage()).toBe("ru"))
+    expect(switched.i18n.t("common.save")).toBe("Save")
+  })
+
+  it("with no texts at all the start says so, and a switch keeps the current language", async () => {
+    const offline = () => {
+      throw new Error("offline")
+    }
+    vi.doMock("./en/dictionary.ts", offline)
+    const english = await freshModules("en")
+    expect(english.ready).toBe(false)
+
+    vi.doMock("./ru/dictionary.ts", offline)
+    const russian = await freshModules("ru")
+    expect(russian.ready).toBe(false)
+
+    const spanish = await freshModules("es")
+    expect(spanish.ready).toBe(true)
+    spanish.i18n.changeLanguage("ru")
+    await new Promise((resolve) => setTimeout(resolve, 20))
+    expect(spanish.i18n.getLanguage()).toBe("es")
+    expect(spanish.i18n.t("common.save")).toBe("Guardar")
   })
 })
