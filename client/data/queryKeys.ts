@@ -38,6 +38,8 @@ export interface QueryKeyArgs {
   spacesHost: [host: string, showAll: ShowAll]
   projectDatesFor: [ids: Ids]
   projectDates: [id: string]
+  /** The chosen icon of a project or a space. */
+  itemIcon: [id: string]
   tasksFor: [scope: "all", showAll: ShowAll]
   tasksHost: [host: string, showAll: ShowAll]
   taskDetails: [id: string]

@@ -72,8 +72,12 @@ export function SimpleTitleEditor({
   onTrash,
   children,
   level = null,
+  icon,
 }: Pick<ItemEditorProps, "id" | "type" | "version" | "title" | "menu" | "onLiveTitle" | "onTrash" | "children"> &
-  Partial<Pick<ItemEditorProps, "level">>) {
+  Partial<Pick<ItemEditorProps, "level">> & {
+    /** Drawn in place of the type icon beside the shown title. */
+    icon?: ReactNode
+  }) {
   const { t } = useI18n()
   const client = useQueryClient()
   const enqueue = useSaveChain(version)
@@ -179,7 +183,7 @@ export function SimpleTitleEditor({
           />
         ) : (
           <Box sx={{ flex: 1, minWidth: 0, display: "flex", alignItems: "center", gap: 1 }}>
-            <TypeIcon type={type} color="action" />
+            {icon ?? <TypeIcon type={type} color="action" />}
             <Typography
               component="h1"
               data-testid="item-title"

@@ -1,15 +1,17 @@
-// "New project": a name and optional dates, the end not before the start.
+// "New project": a name, optional dates (the end not before the start) and an icon.
 import Box from "@mui/material/Box"
+import Typography from "@mui/material/Typography"
 import TextField from "@mui/material/TextField"
 import { useQueryClient } from "@tanstack/react-query"
 import { useRef, useState } from "react"
 import { DateField } from "../../components/DateField"
 import { createItem } from "../../data/items"
-import { setProjectDates } from "../../data/projects"
+import { setItemIcon, setProjectDates, type ContainerIcon } from "../../data/projects"
 import { invalidateKeys } from "../../data/queryKeys"
 import { useI18n } from "../../i18n"
 import { invalidateSection, type CreateDialogProps } from "../registry"
 import { AddDialog, NAME_MAX } from "../sections/AddDialog"
+import { IconPicker } from "./IconChooser"
 import { submitOnEnter } from "./submitOnEnter"
 import { dayDate, dayText, withEnd, withStart, type DateRange } from "./projectDates"
 
@@ -20,7 +22,8 @@ export default function ProjectCreateDialog({ open, onClose, title, type }: Crea
   const client = useQueryClient()
   const [name, setName] = useState("")
   const [dates, setDates] = useState<DateRange>(NO_DATES)
-  // The project made by an Add whose dates then failed: another Add only sets its dates.
+  const [icon, setIcon] = useState<ContainerIcon | null>(null)
+  // The project made by an Add whose dates or icon then failed: another Add only sets those.
   const made = useRef<string | null>(null)
   const trimmed = name.trim()
 
@@ -35,12 +38,17 @@ export default function ProjectCreateDialog({ open, onClose, title, type }: Crea
       await setProjectDates(id, dates.start, dates.end)
       await invalidateKeys(client, "projectDatesFor")
     }
+    if (icon !== null) {
+      await setItemIcon(id, icon)
+      await invalidateSection(client, "project")
+    }
     made.current = null
   }
   const close = () => {
     made.current = null
     setName("")
     setDates(NO_DATES)
+    setIcon(null)
     onClose()
   }
 
@@ -71,6 +79,10 @@ export default function ProjectCreateDialog({ open, onClose, title, type }: Crea
           fullWidth
         />
       </Box>
+      <Typography variant="body2" color="text.secondary" sx={{ mt: 2, mb: 0.5 }}>
+        {t("misc.icon.label")}
+      </Typography>
+      <IconPicker type="project" value={icon} onChange={setIcon} />
     </AddDialog>
   )
 }

@@ -16,6 +16,7 @@ import { useI18n } from "../../i18n"
 import { useFormats } from "../../i18n/useFormats"
 import type { ItemEditorProps } from "../item/editorProps"
 import { SimpleTitleEditor } from "../item/SimpleTitleEditor"
+import { IconChooser } from "./IconChooser"
 import { dayDate, dayText, rangeOf, withEnd, withStart, type DateRange } from "./projectDates"
 
 const DAY: Intl.DateTimeFormatOptions = { day: "numeric", month: "short", year: "numeric" }
@@ -98,7 +99,7 @@ function ProjectDates({ id, level }: { id: string; level: AccessLevel | null }) 
 
 export default function ProjectEditor(props: ItemEditorProps) {
   return (
-    <SimpleTitleEditor {...props}>
+    <SimpleTitleEditor {...props} icon={<IconChooser id={props.id} type="project" level={props.level} />}>
       <ProjectDates id={props.id} level={props.level} />
       {props.children}
     </SimpleTitleEditor>

@@ -41,4 +41,23 @@ describe("project rows", () => {
     // One read of the dates for all the shown projects.
     expect(fake.state.tableCalls.filter((c) => c.table === "project_details")).toHaveLength(1)
   })
+
+  it("draw the icon chosen for each, and the type's own icon for none or a name this client does not know", async () => {
+    answer((name) =>
+      name === "list_my_spaces"
+        ? [
+            { ...sectionRow("s1", "Home", "space"), icon: "family" },
+            { ...sectionRow("s2", "Club", "space"), icon: null },
+            { ...sectionRow("s3", "Odd", "space"), icon: "unicorn" },
+          ]
+        : [],
+    )
+    mountSection(<SectionView type="space" />)
+    const drawn = (id: string) => document.querySelector(`[data-row="${id}"] .kv-icons svg`)
+    await waitFor(() => expect(drawn("s1")?.getAttribute("data-icon")).toBe("family"))
+    for (const id of ["s2", "s3"]) {
+      expect(drawn(id)).not.toBeNull()
+      expect(drawn(id)?.getAttribute("data-icon")).toBeNull()
+    }
+  })
 })

@@ -96,7 +96,7 @@ function RowBody({ p, drag }: { p: RowProps; drag: ReturnType<typeof useRowDrag>
       ) : (
         <>
           <span className="kv-icons">
-            <TypeIcon type={node.type} fontSize="small" color="action" />
+            <TypeIcon type={node.type} chosen={node.icon} fontSize="small" color="action" />
             {p.showLevel && <LevelBadge id={node.id} level={node.my_level} />}
           </span>
           <div className="kv-main">

@@ -1,12 +1,14 @@
-// "New space": a name and the kind the space keeps, family unless chosen.
+// "New space": a name, the kind the space keeps (family unless chosen) and an icon.
 import MenuItem from "@mui/material/MenuItem"
+import Typography from "@mui/material/Typography"
 import TextField from "@mui/material/TextField"
 import { useQueryClient } from "@tanstack/react-query"
-import { useState } from "react"
-import { createSpace, SPACE_KINDS, type SpaceKind } from "../../data/projects"
+import { useRef, useState } from "react"
+import { createSpace, setItemIcon, SPACE_KINDS, type ContainerIcon, type SpaceKind } from "../../data/projects"
 import { useI18n } from "../../i18n"
 import { invalidateSection, type CreateDialogProps } from "../registry"
 import { AddDialog, NAME_MAX } from "../sections/AddDialog"
+import { IconPicker } from "../project/IconChooser"
 import { submitOnEnter } from "../project/submitOnEnter"
 
 // i18n-keys: sec.spaces.kindOpt.family, sec.spaces.kindOpt.organization, sec.spaces.kindOpt.community
@@ -15,15 +17,29 @@ export default function SpaceCreateDialog({ open, onClose, title, type }: Create
   const client = useQueryClient()
   const [name, setName] = useState("")
   const [kind, setKind] = useState<SpaceKind>("family")
+  const [icon, setIcon] = useState<ContainerIcon | null>(null)
+  // The space made by an Add whose icon then failed: another Add only sets the icon.
+  const made = useRef<string | null>(null)
   const trimmed = name.trim()
 
   const submit = async () => {
-    await createSpace(trimmed, kind)
-    await invalidateSection(client, "space")
+    let id = made.current
+    if (id === null) {
+      id = await createSpace(trimmed, kind)
+      made.current = id
+      await invalidateSection(client, "space")
+    }
+    if (icon !== null) {
+      await setItemIcon(id, icon)
+      await invalidateSection(client, "space")
+    }
+    made.current = null
   }
   const close = () => {
+    made.current = null
     setName("")
     setKind("family")
+    setIcon(null)
     onClose()
   }
 
@@ -55,6 +71,10 @@ export default function SpaceCreateDialog({ open, onClose, title, type }: Create
           </MenuItem>
         ))}
       </TextField>
+      <Typography variant="body2" color="text.secondary" sx={{ mt: 2, mb: 0.5 }}>
+        {t("misc.icon.label")}
+      </Typography>
+      <IconPicker type="space" value={icon} onChange={setIcon} />
     </AddDialog>
   )
 }
