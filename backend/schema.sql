@@ -5761,12 +5761,16 @@ begin
   select array_agg(x.id order by x.id),
          array_agg(case when i.id is null or l.level is null then 'NOT_FOUND: no such item'
                         when l.level <> 'owner' then 'NOT_OWNER: only an owner can share this item'
+                        when d.kind = 'direct' and p_target is distinct from d.user_a
+                             and p_target is distinct from d.user_b then
+                          'DIRECT_CHAT: a direct chat stays between its two users; start a group chat to talk with more'
                         when not app.shareable(i.type) then
                           'NOT_SHAREABLE: items of type ' || i.type || ' cannot be shared' end
                    order by x.id)
     into v_ids, v_errs
     from (select distinct u as id from unnest(p_items) u where u is not null) x
     left join public.items i on i.id = x.id
+    left join public.chat_details d on d.item_id = i.id
     cross join lateral (select app.item_level(x.id, v_uid) as level) l;
   if v_ids is null then
     raise exception 'INVALID_ARGUMENT: choose at least one item to share' using errcode = '22023';

@@ -161,6 +161,20 @@ select tests.login(:'ann');
 select is((select other_accepted from get_chat(:'direct')), true, 'now the starter sees it accepted');
 select tests.logout();
 
+-- A direct chat stays between its pair: offered to a third user it is refused,
+-- and the bundle it went in with; offered to the other of the pair it goes.
+select tests.login(:'ann');
+select results_eq(
+  format('select item_id, ok, split_part(err, %L, 1) from share_apply(%L, %L, array[%L, %L]::uuid[]) order by ok, err',
+         ':', :'cat', 'commenter', :'direct', :'seeds'),
+  format('values (%L::uuid, false, %L), (%L::uuid, false, %L)', :'direct', 'DIRECT_CHAT', :'seeds', 'ROLLED_BACK'),
+  'a direct chat is not offered to a third user, nor what was shared with it');
+select results_eq(format('select ok from share_apply(%L, %L, array[%L]::uuid[])', :'bob', 'reader', :'direct'),
+  $$values (true)$$, 'offering it to the other of the pair goes');
+select tests.logout();
+select is_empty(format('select 1 from access_offers where user_id = %L and item_id in (%L, %L)', :'cat', :'direct', :'seeds'),
+  'Cat got no offer');
+
 -- Unread counts per user ------------------------------------------------------------------------------
 select pg_temp.post_as(:'ann', :'direct', 'hello') as d1 \gset
 select pg_temp.post_as(:'ann', :'direct', 'are you there?') as d2 \gset
