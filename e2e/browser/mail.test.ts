@@ -22,6 +22,7 @@ const poll = <T>(read: () => Promise<T> | T) => expect.poll(read, { timeout: 30_
 let users: SignedInUsers
 let intakePort = 0
 let zoneDir = ""
+let shownAfterMs = -1
 const { privateKey, publicKey } = generateKeyPairSync("rsa", { modulusLength: 2048 })
 
 beforeAll(async () => {
@@ -43,6 +44,8 @@ beforeAll(async () => {
 }, 600_000)
 
 afterAll(async () => {
+  if (shownAfterMs >= 0)
+    console.info(`mail capture: the open section showed the new mail ${shownAfterMs} ms after sending`)
   await users?.close()
   if (zoneDir) rmSync(zoneDir, { recursive: true, force: true })
 })
@@ -178,10 +181,14 @@ describe("mail capture", () => {
     })
     expect(confirmed.status).toBe(200)
 
-    // The section is open when the mail arrives.
+    // The section is open when the mail arrives, and shows it without a
+    // reload: the page keeps a mark that a reload would wipe.
     const page = await users.openAs(MAY, "/mail")
+    await page.locator('[data-empty-chip="mail"]').waitFor()
+    await page.evaluate(() => Object.assign(window, { stillThisPage: true }))
     const tampered = message("Tampered", "tampered").replace("Numbers attached.", "Numbers changed.")
     expect(await sendMail(tampered)).toEqual(["220", "250", "250", "250", "354", "550", "221"])
+    const sentAt = Date.now()
     expect(await sendMail(message("Q4 numbers", "q4")), intakeLog()).toEqual([
       "220",
       "250",
@@ -191,10 +198,9 @@ describe("mail capture", () => {
       "250",
       "221",
     ])
-    // The section is read again on opening; it does not yet hear of mail
-    // filed by the backend while it stands open.
-    await page.reload()
-    await page.getByText("Q4 numbers").first().waitFor()
+    await page.locator('[data-section="mail"]').getByText("Q4 numbers").first().waitFor()
+    shownAfterMs = Date.now() - sentAt
+    expect(await page.evaluate(() => "stillThisPage" in window)).toBe(true)
     expect(await page.getByText("Tampered").count()).toBe(0)
 
     // Its page: the envelope, the body without its script or remote image,
@@ -211,15 +217,19 @@ describe("mail capture", () => {
     await page.getByText("budget.txt").first().waitFor()
     expect(await page.title()).not.toBe("owned")
 
-    // Filed into a project, it shows there.
-    const mailId = new URL(page.url()).pathname.split("/").pop()!
+    // Filed into a project from the project's mail panel, it shows there.
     const project = await users.call<string>(MAY, "create_item", {
       p_type: "project",
       p_title: "Budget 2027",
       p_body: null,
     })
-    await users.call(MAY, "add_belongs_to", { p_item: mailId, p_container: project })
     const projectPage = await users.openAs(MAY, `/item/${project}`)
-    await projectPage.getByText("Q4 numbers").first().waitFor()
+    await projectPage.locator('[aria-label="Add email"]:visible').first().click()
+    const dialog = projectPage.getByTestId("add-to-dialog")
+    await poll(() => dialog.locator("h2").first().textContent()).toBe("Add email to Budget 2027")
+    await dialog.locator("[data-row]").filter({ hasText: "Q4 numbers" }).first().click()
+    await dialog.waitFor({ state: "detached" })
+    const filed = projectPage.locator('[data-section="mail"] [data-row]').filter({ hasText: "Q4 numbers" })
+    await poll(() => filed.first().locator("[data-relations]").getAttribute("data-relations")).toBe("belongs_to")
   })
 })
