@@ -5813,9 +5813,11 @@ declare
   v_uid uuid := app.require_approved();
 begin
   return query
-  select i.id, i.type, i.title, app.shareable(i.type), case when not app.shareable(i.type) then 'type' end
+  select i.id, i.type, i.title, app.shareable(i.type) and d.item_id is null,
+         case when not app.shareable(i.type) then 'type' when d.item_id is not null then 'direct_chat' end
     from public.item_access a
     join public.items i on i.id = a.item_id
+    left join public.chat_details d on d.item_id = i.id and d.kind = 'direct'
    where a.user_id = v_uid and a.level = 'owner' and a.renounced_at is null
      and i.trashed_at is null and app.section_of(i.type) = p_type
    order by i.created_at, i.id;
@@ -5878,10 +5880,12 @@ begin
     select r.from_id from public.relations r where r.to_id = p_item
   )
   select i.id, i.type, i.title,
-         app.shareable(i.type) and l.level = 'owner',
-         case when not app.shareable(i.type) then 'type' when l.level <> 'owner' then 'not_owner' end
+         app.shareable(i.type) and l.level = 'owner' and d.item_id is null,
+         case when not app.shareable(i.type) then 'type' when l.level <> 'owner' then 'not_owner'
+              when d.item_id is not null then 'direct_chat' end
     from bundle b
     join public.items i on i.id = b.id
+    left join public.chat_details d on d.item_id = i.id and d.kind = 'direct'
     cross join lateral (select app.item_level(i.id, v_uid) as level) l
    where l.level is not null
    order by i.id = p_item desc, i.created_at, i.id;

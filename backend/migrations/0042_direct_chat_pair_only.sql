@@ -1,6 +1,7 @@
 -- A direct chat is between its two users and nobody else: offering it to a
 -- third user is refused like any other item that cannot go, and the bundle
--- with it. Offering it back to one of the pair stays possible.
+-- with it. Offering it back to one of the pair stays possible. The share
+-- dialog's candidates show it as one that cannot go.
 
 -- Offers the items to the recipient as one bundle: all of them or none. The
 -- recipient's rule for the caller answers at once what it names.
@@ -73,5 +74,66 @@ begin
   return query
   select c.id, not v_failed, case when c.err is not null then c.err when v_failed then 'ROLLED_BACK' end
     from unnest(v_ids, v_errs) c (id, err);
+end
+$$;
+
+create or replace function public.share_candidates(p_type text)
+returns table (id uuid, item_type text, title text, shareable boolean, reason text)
+language plpgsql stable security definer
+set search_path = ''
+as $$
+#variable_conflict use_column
+declare
+  v_uid uuid := app.require_approved();
+begin
+  return query
+  select i.id, i.type, i.title, app.shareable(i.type) and d.item_id is null,
+         case when not app.shareable(i.type) then 'type' when d.item_id is not null then 'direct_chat' end
+    from public.item_access a
+    join public.items i on i.id = a.item_id
+    left join public.chat_details d on d.item_id = i.id and d.kind = 'direct'
+   where a.user_id = v_uid and a.level = 'owner' and a.renounced_at is null
+     and i.trashed_at is null and app.section_of(i.type) = p_type
+   order by i.created_at, i.id;
+end
+$$;
+
+-- The item and its connected bundle: everything it holds (folders, projects,
+-- tasks and their contents, embeds, attachments, all the way down) and what
+-- is linked to it directly.
+create or replace function public.share_preview(p_item uuid)
+returns table (id uuid, item_type text, title text, shareable boolean, reason text)
+language plpgsql stable security definer
+set search_path = ''
+as $$
+#variable_conflict use_column
+declare
+  v_uid uuid := app.require_approved();
+begin
+  perform app.require_level(p_item, v_uid, 'owner');
+  return query
+  with recursive held (id) as (
+    select p_item
+    union
+    select r.from_id from held h
+      join public.relations r on r.to_id = h.id and r.kind in ('belongs_to', 'embedded_in', 'attached_to')
+  ),
+  bundle (id) as (
+    select h.id from held h
+    union
+    select r.to_id from public.relations r where r.from_id = p_item
+    union
+    select r.from_id from public.relations r where r.to_id = p_item
+  )
+  select i.id, i.type, i.title,
+         app.shareable(i.type) and l.level = 'owner' and d.item_id is null,
+         case when not app.shareable(i.type) then 'type' when l.level <> 'owner' then 'not_owner'
+              when d.item_id is not null then 'direct_chat' end
+    from bundle b
+    join public.items i on i.id = b.id
+    left join public.chat_details d on d.item_id = i.id and d.kind = 'direct'
+    cross join lateral (select app.item_level(i.id, v_uid) as level) l
+   where l.level is not null
+   order by i.id = p_item desc, i.created_at, i.id;
 end
 $$;

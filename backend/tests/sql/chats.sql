@@ -202,6 +202,14 @@ select create_chat('group', '  Gardeners  ', null) as grp \gset
 select results_eq(format('select kind, title, other_name, other_accepted from get_chat(%L)', :'grp'),
   $$values ('group'::text, 'Gardeners'::text, null::text, null::boolean)$$, 'a group chat has its title');
 select tests.logout();
+select tests.login(:'ann');
+select results_eq(
+  format('select id, shareable, reason from share_candidates(%L) where id in (%L, %L) order by shareable', 'chat', :'direct', :'grp'),
+  format('values (%L::uuid, false, %L), (%L::uuid, true, null)', :'direct', 'direct_chat', :'grp'),
+  'the share dialog lists a direct chat as one that cannot go, a group chat as one that can');
+select results_eq(format('select shareable, reason from share_preview(%L)', :'direct'),
+  $$values (false, 'direct_chat'::text)$$, 'and so does the direct chat''s own preview');
+select tests.logout();
 select is(tests.try_as(:'ann', format('select * from share_apply(%L, %L, array[%L]::uuid[])', :'cat', 'commenter', :'grp')),
   'ok', 'a group chat grows by sharing');
 select is(tests.try_as(:'cat', format('select accept_offer(%L, %L)', :'grp', 'commenter')), 'ok', 'Cat joins');
