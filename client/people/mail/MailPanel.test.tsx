@@ -1,4 +1,4 @@
-import { act, cleanup, configure, waitFor } from "@testing-library/react"
+import { act, cleanup, configure, fireEvent, screen, waitFor } from "@testing-library/react"
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest"
 import { changeLanguage } from "../../i18n"
 import { SectionView } from "../../items/sections/SectionView"
@@ -59,5 +59,25 @@ describe("the mail section hears of new mail", () => {
     // Once the panel reads, its effects have run.
     await waitFor(() => expect(fake.names().length).toBeGreaterThan(0))
     expect(mailChannels()).toHaveLength(0)
+  })
+})
+
+describe("the mail card", () => {
+  it("lists the newest mail first and sorts by date or subject", async () => {
+    const at = (row: ReturnType<typeof sectionRow>, created_at: string) => ({ ...row, created_at })
+    mail = [
+      at(sectionRow("m1", "Agenda", "mail"), "2026-03-01T10:00:00Z"),
+      at(sectionRow("m2", "Budget", "mail"), "2026-03-03T10:00:00Z"),
+      at(sectionRow("m3", "Contract", "mail"), "2026-03-02T10:00:00Z"),
+    ]
+    mountSection(<SectionView type="mail" />)
+    await waitFor(() => expect(rowTitles()).toEqual(["Budget", "Contract", "Agenda"]))
+    fireEvent.click(screen.getByRole("button", { name: "Filter and sort" }))
+    const options = await screen.findAllByRole("menuitem")
+    const labels = options.map((o) => o.textContent)
+    expect(labels.filter((l) => l?.startsWith("By "))).toEqual(["By creation date", "By modified date", "By subject"])
+    expect(options.find((o) => o.textContent === "By creation date")?.classList).toContain("Mui-selected")
+    fireEvent.click(options.find((o) => o.textContent === "By subject")!)
+    await waitFor(() => expect(rowTitles()).toEqual(["Contract", "Budget", "Agenda"]))
   })
 })
