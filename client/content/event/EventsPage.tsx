@@ -29,7 +29,7 @@ import { eventExceptionsQuery, eventsQuery } from "./eventQueries"
 import { cancelInstance, createEvent, setInstance } from "./eventsData"
 import { exportCalendar, parseCalendar } from "./ics"
 import { OccurrenceActions, seriesOf, useEventsStale } from "./occurrenceActions"
-import { expandOccurrences, type EventRow, type Occurrence } from "./recurrence"
+import { expandOccurrences, ruleParses, type EventRow, type Occurrence } from "./recurrence"
 import { defaultEventZone, instantFromWallTime, viewerZone, wallTimeAsUtc, zoneDiffers, zoneLabel } from "./zones"
 
 const EventsCalendar = lazy(() => import("./EventsCalendar"))
@@ -247,6 +247,11 @@ export function EventsPage() {
     let made = 0
     const failures: string[] = []
     for (const ev of parsed) {
+      // The backend takes some rules the engine cannot expand (BYSETPOS=0): such an event would show once.
+      if (ev.details.rrule && !ruleParses(ev.details.rrule)) {
+        failures.push(`${ev.title || t("sec.common.noName")}: ${t("sec.events.badRule", { rule: ev.details.rrule })}`)
+        continue
+      }
       try {
         const id = await createEvent({ title: ev.title, ...ev.details })
         made++
