@@ -222,6 +222,26 @@ describe("MessageThread", () => {
     expect(ch.removed).toBe(true)
   })
 
+  it("an open chat marks what arrives as read; opening is the page's own mark, and comments never mark a chat", async () => {
+    for (const chat of [true, false]) {
+      resetFake()
+      let rows = [msg("a")]
+      serve({ messages: () => rows })
+      mount({ chat })
+      await waitFor(() => expect(messageEl("a")).not.toBeNull())
+      const [ch] = fake.state.channels
+      act(() => ch.onStatus?.("SUBSCRIBED"))
+      await waitFor(() => expect(fake.callsOf("list_messages")).toHaveLength(2))
+      expect(fake.callsOf("mark_chat_read")).toEqual([])
+      rows = [...rows, msg("b", { author_id: "bob", author_name: "Bob", body: "arrived" })]
+      act(() => ch.handlers[0]({}))
+      await waitFor(() => expect(messageEl("b")).not.toBeNull())
+      if (chat) await waitFor(() => expect(fake.callsOf("mark_chat_read")).toEqual([{ p_chat: ANCHOR }]))
+      else expect(fake.callsOf("mark_chat_read")).toEqual([])
+      cleanup()
+    }
+  })
+
   it("comments fold into a chip while there are none; a chat never does", async () => {
     serve({ messages: () => [] })
     mount()

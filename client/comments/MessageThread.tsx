@@ -56,6 +56,25 @@ function useCommentsSeen(anchor: string, count: number | undefined) {
   }, [anchor, count, seen])
 }
 
+/**
+ * An open chat reads what arrives: the page marked it read as it opened, and
+ * each later growth of the thread marks it again, so the unread counts and
+ * the badge fall back at once instead of showing what is on screen as unread.
+ */
+function useChatRead(anchor: string, count: number | undefined) {
+  const markRead = useWrite({
+    write: (id: string) => callRpc("mark_chat_read", { p_chat: id }),
+    invalidates: () => [keyPrefix("chats"), keyPrefix("navBadges")],
+  }).mutate
+  const last = useRef<{ anchor: string; count: number } | null>(null)
+  useEffect(() => {
+    if (count === undefined) return
+    const before = last.current?.anchor === anchor ? last.current.count : null
+    last.current = { anchor, count }
+    if (before !== null && count > before) markRead(anchor)
+  }, [anchor, count, markRead])
+}
+
 interface ListProps {
   messages: Message[]
   texts: string
@@ -170,6 +189,7 @@ export function MessageThread({ anchor, chat = false, showAuthors = false, order
   const [deleting, setDeleting] = useState<string | null>(null)
   useLiveThread(anchor)
   useCommentsSeen(anchor, chat ? undefined : read.data?.length)
+  useChatRead(anchor, chat ? read.data?.length : undefined)
   const onDelete = useCallback((id: string) => setDeleting(id), [])
 
   const empty = !chat && read.isSuccess && read.data.length === 0 && !opened
