@@ -1,7 +1,7 @@
 // What the application layout adds inside the mobile app; loaded only there.
+// Files shared in are offered by the files section's new-file dialog.
 import { useKeyboardCaret, useBackKey, useSharedFilesIn, useStatusBar } from "./mobileShellHooks"
 import { hostPlatform } from "./platform"
-import { SharedFilesOffer } from "./SharedFilesOffer"
 
 export function MobileShell() {
   const platform = hostPlatform()
@@ -9,5 +9,5 @@ export function MobileShell() {
   useBackKey(platform)
   useSharedFilesIn()
   useKeyboardCaret()
-  return <SharedFilesOffer />
+  return null
 }

@@ -1,6 +1,6 @@
 // "New file": files dropped or chosen, each with a name to edit, uploaded one
 // after another with their progress; Cancel stops the running upload and
-// leaves nothing of it behind.
+// leaves nothing of it behind. Files shared in from other apps fill it too.
 import CloseOutlined from "@mui/icons-material/CloseOutlined"
 import PhotoCameraOutlined from "@mui/icons-material/PhotoCameraOutlined"
 import UploadOutlined from "@mui/icons-material/UploadOutlined"
@@ -18,7 +18,7 @@ import { isCancelled, uploadFile } from "../../data/fileUpload"
 import { formatFileSize, useI18n } from "../../i18n"
 import type { CreateDialogProps } from "../../items/registry/itemType"
 import { AddDialog, NAME_MAX } from "../../items/sections/AddDialog"
-import { admitFiles, OFFER_MAX_FILES } from "../../mobile/sharedFiles"
+import { admitFiles, OFFER_MAX_FILES, onSharedFiles, takeSharedFiles } from "../../mobile/sharedFiles"
 import { invalidateFileTrees } from "./fileQueries"
 
 interface Entry {
@@ -27,7 +27,14 @@ interface Entry {
   name: string
 }
 
-export default function FileCreateDialog({ open, onClose, type }: CreateDialogProps) {
+export interface FileCreateProps extends CreateDialogProps {
+  /** A picker gets the new files as its choice. */
+  pick?: (id: string, type: string) => void
+  /** Takes the files shared into the app as it opens, and those that arrive while it is open. */
+  takeShared?: boolean
+}
+
+export default function FileCreateDialog({ open, onClose, type, pick, takeShared = false }: FileCreateProps) {
   const { t } = useI18n()
   const toast = useToast()
   const client = useQueryClient()
@@ -41,24 +48,37 @@ export default function FileCreateDialog({ open, onClose, type }: CreateDialogPr
   const anyFile = useRef<HTMLInputElement>(null)
   const photo = useRef<HTMLInputElement>(null)
 
+  const entriesRef = useRef(entries)
+  entriesRef.current = entries
   useEffect(() => {
     if (!open) return
+    entriesRef.current = []
     setEntries([])
     setTooLarge([])
     setTooMany(false)
-  }, [open])
+    if (!takeShared) return
+    const take = () => {
+      const incoming = takeSharedFiles()
+      if (incoming.length > 0) offer(incoming)
+    }
+    take()
+    return onSharedFiles(take)
+  }, [open, takeShared])
   // Leaving the page mid-upload cancels it too.
   useEffect(() => () => stop.current?.abort(), [])
 
-  const offer = (incoming: File[]) => {
+  function offer(incoming: File[]) {
+    const current = entriesRef.current
     const admitted = admitFiles(
-      entries.map((e) => e.file),
+      current.map((e) => e.file),
       incoming,
     )
     const added = admitted.files
-      .slice(entries.length)
+      .slice(current.length)
       .map((file) => ({ key: nextKey.current++, file, name: file.name }))
-    setEntries([...entries, ...added])
+    const next = [...current, ...added]
+    entriesRef.current = next
+    setEntries(next)
     setTooLarge(admitted.tooLarge)
     setTooMany(admitted.tooMany)
   }
@@ -72,12 +92,13 @@ export default function FileCreateDialog({ open, onClose, type }: CreateDialogPr
   }
 
   const submit = async () => {
+    const made: string[] = []
     try {
       for (const entry of entries) {
         const controller = new AbortController()
         stop.current = controller
         setRunning({ key: entry.key, percent: 0 })
-        await uploadFile(
+        const { id } = await uploadFile(
           entry.file,
           entry.name.trim() || entry.file.name,
           (sent, total) => setRunning({ key: entry.key, percent: total > 0 ? (sent / total) * 100 : 100 }),
@@ -85,6 +106,7 @@ export default function FileCreateDialog({ open, onClose, type }: CreateDialogPr
         )
         // A failure further on keeps only the files still to add, so a retry makes no duplicates.
         setEntries((prev) => prev.filter((e) => e.key !== entry.key))
+        made.push(id)
       }
     } catch (e) {
       if (!isCancelled(e)) throw e
@@ -92,6 +114,8 @@ export default function FileCreateDialog({ open, onClose, type }: CreateDialogPr
       stop.current = null
       setRunning(null)
       void invalidateFileTrees(client)
+      // Handed over once all are in: a picker that closes on its first choice stops no upload halfway.
+      for (const id of made) pick?.(id, "file")
     }
   }
 

@@ -27,6 +27,7 @@ export const fileType = defineItemType({
   page: { crumb: true, ownCard: true },
   Editor: lazy(() => import("./FileEditor")),
   CreateDialog: lazy(() => import("./FileCreateDialog")),
+  Panel: lazy(() => import("./FilesPanel")),
   links: {
     attach: [
       { hosts: ["folder", "project", "space"], plan: (c) => steps(belongsTo(c.item.id, c.host.id)) },

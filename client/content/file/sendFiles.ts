@@ -28,7 +28,7 @@ const stored: SendSource = {
       .select("item_id,storage_path,mime,original_filename")
       .in("item_id", [...ids])
     if (error) throw error
-    return (data ?? [])
+    return data ?? []
   },
   async links(paths) {
     if (paths.length === 0) return []

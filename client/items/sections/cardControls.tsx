@@ -8,7 +8,7 @@ import TextField from "@mui/material/TextField"
 import type { ReactNode } from "react"
 import type { SectionSpec } from "../registry"
 import { FilterSortMenu, type FilterToggle } from "./FilterSortMenu"
-import { MoreMenu, type MoreToggle } from "./MoreMenu"
+import { MoreMenu, type MoreAction, type MoreToggle } from "./MoreMenu"
 import type { CardState } from "./useCardView"
 
 export function cardControls(
@@ -16,6 +16,7 @@ export function cardControls(
   s: CardState,
   onHost: boolean,
   t: (key: string) => string,
+  actions: MoreAction[] = [],
 ): ReactNode[] {
   const filters: FilterToggle[] = []
   if (!onHost && spec.controls !== "tags") {
@@ -97,6 +98,6 @@ export function cardControls(
       />,
     )
   }
-  controls.push(<MoreMenu key="more" toggles={toggles} actions={[]} />)
+  controls.push(<MoreMenu key="more" toggles={toggles} actions={actions} />)
   return controls
 }
