@@ -1,6 +1,6 @@
 // Chats: their summaries, creating them and marking them read.
-import { queryOptions } from "@tanstack/react-query"
-import { queryKey } from "../data/queryKeys"
+import { hashKey, queryOptions, type QueryClient } from "@tanstack/react-query"
+import { keyPrefix, queryKey } from "../data/queryKeys"
 import { callRpcValue, rowsOf } from "../data/rpc"
 
 export interface ChatSummary {
@@ -31,4 +31,27 @@ export function createGroupChat(title: string): Promise<string> {
 
 export function createDirectChat(other: string): Promise<string> {
   return callRpcValue("create_chat", { p_kind: "direct", p_other: other })
+}
+
+/**
+ * The chats' unread counts come with the list; the navigation badge polls
+ * their total. When the polled total moves away from what the list shows, the
+ * list is read again, so an open chats section follows the badge without a
+ * poll of its own. Answers the function that stops following.
+ */
+export function followUnreadBadge(client: QueryClient): () => void {
+  const badgeHash = hashKey(queryKey("navBadges"))
+  const badge = () => client.getQueryData<Readonly<Record<string, number>>>(queryKey("navBadges"))?.chat_unread
+  let last = badge()
+  return client.getQueryCache().subscribe((event) => {
+    if (event.type !== "updated" || event.query.queryHash !== badgeHash) return
+    const now = badge()
+    if (now === undefined || now === last) return
+    last = now
+    const chats = client.getQueryData<Map<string, ChatSummary>>(queryKey("chats"))
+    if (!chats) return
+    let shown = 0
+    for (const c of chats.values()) shown += c.unread
+    if (shown !== now) void client.invalidateQueries({ queryKey: keyPrefix("chats") }, { cancelRefetch: false })
+  })
 }

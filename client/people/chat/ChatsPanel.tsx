@@ -3,9 +3,9 @@
 import Box from "@mui/material/Box"
 import Chip from "@mui/material/Chip"
 import Typography from "@mui/material/Typography"
-import { useQuery } from "@tanstack/react-query"
-import { useMemo } from "react"
-import { chatsQuery, type ChatSummary } from "../../comments/chatData"
+import { useQuery, useQueryClient } from "@tanstack/react-query"
+import { useEffect, useMemo } from "react"
+import { chatsQuery, followUnreadBadge, type ChatSummary } from "../../comments/chatData"
 import type { TreeNode } from "../../data/trees"
 import { useI18n } from "../../i18n"
 import type { HostRowParts } from "../../items/sections/ItemTree"
@@ -40,7 +40,9 @@ function ChatRowEnd({ summary, picking }: { summary: ChatSummary | undefined; pi
 }
 
 export default function ChatsPanel(props: SectionProps) {
+  const client = useQueryClient()
   const chats = useQuery(chatsQuery())
+  useEffect(() => followUnreadBadge(client), [client])
   const picking = !!props.pick
   const byId = chats.data
   const end = useMemo<HostRowParts>(
