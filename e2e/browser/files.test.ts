@@ -1,8 +1,10 @@
 // Files end to end: uploads from the new-file dialog (one cancelled midway),
 // a PDF shown inline and full screen, replaced by a new version whose old one
 // is declined, the download compared byte for byte, and who may read the
-// stored content. The large file is 40 MB here; the bench takes 1 GB.
-import { createHash, randomBytes } from "node:crypto"
+// stored content. The large file is 40 MB here; the bench takes 1 GB. Then the
+// files panel of a project's page (what it starts with, attach from the
+// picker, a new file made in the picker, unlink), and files sent by email.
+import { createHash, randomBytes, randomUUID } from "node:crypto"
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs"
 import { tmpdir } from "node:os"
 import path from "node:path"
@@ -210,5 +212,111 @@ describe("files", () => {
     const got = await gus.download(current)
     expect(got.error).toBeNull()
     expect(sha(Buffer.from(await got.data!.arrayBuffer()))).toBe(sha(files["report-v2.pdf"].bytes))
+  })
+
+  it("the panel on a project's page: linked files first, attach, a file made in the picker, unlink; send by email", async () => {
+    const fay = users.clients[FAY.email]
+    const call = <T = string>(rpc: string, params: Record<string, unknown>) => users.call<T>(FAY, rpc, params)
+    const store = async (name: string, text: string) => {
+      const bytes = Buffer.from(text)
+      const at = `${users.ids[FAY.email]}/${randomUUID()}-${name}`
+      const up = await fay.storage.from("files").upload(at, bytes, { contentType: "text/plain" })
+      expect(up.error).toBeNull()
+      return call("create_file", {
+        p_storage_path: at,
+        p_mime: "text/plain",
+        p_size_bytes: bytes.length,
+        p_original_filename: name,
+        p_sha256: sha(bytes),
+        p_title: name,
+      })
+    }
+    const project = await call("create_item", { p_type: "project", p_title: "Trip", p_body: null })
+    const docs = await call("create_item", { p_type: "folder", p_title: "Docs" })
+    const sub = await call("create_item", { p_type: "folder", p_title: "Old" })
+    const a = await store("a.txt", "alpha")
+    const b = await store("b.txt", "bravo")
+    const deep = await store("deep.txt", "deep")
+    const loose = await store("loose.txt", "loose")
+    for (const [item, container] of [
+      [a, docs],
+      [b, docs],
+      [sub, docs],
+      [deep, sub],
+      [docs, project],
+    ]) {
+      await call("add_belongs_to", { p_item: item, p_container: container })
+    }
+    await call("connect_items", { p_a: b, p_b: project })
+
+    const page = await users.openAs(FAY, `/item/${project}`)
+    const panel = page.locator('[data-section="file"][data-scope="host"]')
+    const row = (id: string) => panel.locator(`[data-row="${id}"]`)
+    // Descendants off away from a folder's page: the linked folder shows only what is linked here too.
+    await row(b).waitFor()
+    expect(await row(docs).count()).toBe(1)
+    expect(await row(a).count()).toBe(0)
+    await panel.getByRole("button", { name: "More" }).click()
+    await page.getByRole("menuitemcheckbox", { name: "Descendants" }).click()
+    await page.keyboard.press("Escape")
+    await row(a).waitFor()
+    await row(deep).waitFor()
+
+    // Attach an existing file from the picker, where what is linked shows as already added.
+    await panel.getByRole("button", { name: "Add file" }).click()
+    const picker = page.getByTestId("add-to-dialog")
+    await picker.locator(`[data-row="${docs}"][data-dim]`).waitFor()
+    await picker.locator(`[data-row="${loose}"]`).click()
+    await picker.waitFor({ state: "hidden" })
+    await row(loose).waitFor()
+
+    // A file made in the picker is uploaded and attached at once.
+    await panel.getByRole("button", { name: "Add file" }).click()
+    await picker.getByRole("button", { name: "New file" }).click()
+    const upload = page.getByRole("dialog").filter({ has: page.getByTestId("file-drop") })
+    await upload.getByTestId("file-input").setInputFiles(files["picture.png"].path)
+    await upload.getByRole("button", { name: "Add" }).click()
+    await picker.waitFor({ state: "hidden" })
+    const made = (await storedFiles()).filter((f) => f.original_filename === "picture.png")
+    await poll(() => panel.locator(made.map((f) => `[data-row="${f.item_id}"]`).join(",")).count()).toBe(1)
+
+    // Unlink takes the file off the project, not out of the files section.
+    await row(loose).getByRole("button", { name: "Unlink" }).click()
+    await page.getByRole("dialog").getByRole("button", { name: "Unlink" }).click()
+    await row(loose).waitFor({ state: "detached" })
+    expect((await storedFiles()).some((f) => f.item_id === loose)).toBe(true)
+
+    // Send by email, where the platform shares files: a folder's button takes its direct files only.
+    await page.addInitScript(() => {
+      const w = window as unknown as { sent: unknown[] }
+      w.sent = []
+      Object.assign(navigator, {
+        canShare: (d: { files?: File[] }) => Array.isArray(d.files),
+        share: async (d: { title: string; files: File[] }) => {
+          const got = await Promise.all(d.files.map(async (f) => [f.name, f.type, await f.text()]))
+          w.sent.push({ title: d.title, files: got })
+        },
+      })
+    })
+    await page.goto(`${users.stack.web.url}/files`)
+    const card = page.locator('[data-section="file"][data-scope="page"]')
+    await card.getByRole("button", { name: "More" }).click()
+    await page.getByRole("menuitem", { name: "Send by email" }).click()
+    await card.getByText("select files; a folder has a “take files inside” button (1 level)").waitFor()
+    const sendButton = card.getByRole("button", { name: "Send" })
+    expect(await sendButton.isDisabled()).toBe(true)
+    await card.locator(`[data-row="${docs}"]`).getByRole("button", { name: "Select files in folder (1 level)" }).click()
+    await card.getByText("2 selected").waitFor()
+    await sendButton.click()
+    await poll(() => page.evaluate(() => (window as unknown as { sent: unknown[] }).sent)).toEqual([
+      {
+        title: "Files",
+        files: [
+          ["a.txt", "text/plain", "alpha"],
+          ["b.txt", "text/plain", "bravo"],
+        ],
+      },
+    ])
+    await sendButton.waitFor({ state: "detached" })
   })
 })
