@@ -3,12 +3,13 @@
 // built into its own output directory with that address and key, served by the
 // static web host, and Debian's Chromium.
 import { spawn, spawnSync, type ChildProcess } from "node:child_process"
-import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs"
+import { chmodSync, existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs"
 import { createServer } from "node:net"
 import { tmpdir } from "node:os"
 import path from "node:path"
 import type { Browser } from "playwright-core"
 import { createClient, type SupabaseClient } from "@supabase/supabase-js"
+import { inject } from "vitest"
 import { launchChromium, ROOT, startStaticHost, type StaticHost } from "./harness"
 
 export const GATEWAY = process.env.KELVORIA_GATEWAY_BINARY ?? path.join(ROOT, "build/backend/gateway/kelvoria-backend")
@@ -63,15 +64,72 @@ function stopLeftoverCluster(dataDir: string): void {
   spawnSync(asRoot ? "runuser" : PG_CTL, asRoot ? ["-u", "postgres", "--", PG_CTL, ...args] : args, { stdio: "ignore" })
 }
 
-/** Starts the local backend and waits until it answers. */
+declare module "vitest" {
+  export interface ProvidedContext {
+    /** A data directory whose cluster is made and migrated, copied by every gateway of the suite. */
+    gatewayTemplate?: string
+  }
+}
+
+function providedTemplate(): string | undefined {
+  try {
+    return inject("gatewayTemplate")
+  } catch {
+    // Not under a runner that provides one (a bench, a script).
+    return undefined
+  }
+}
+
+/**
+ * A new data directory for a gateway: a copy of the suite's migrated template
+ * when there is one (a second instead of making and migrating a cluster),
+ * else empty. `cp -a` keeps the cluster's owner when the tests run as root.
+ */
+function newDataDir(): string {
+  const dataDir = mkdtempSync(path.join(tmpdir(), "kelvoria-e2e-session-"))
+  const template = providedTemplate()
+  if (template && existsSync(path.join(template, "pg", "PG_VERSION"))) {
+    const r = spawnSync("cp", ["-a", `${template}/.`, dataDir], { encoding: "utf8" })
+    if (r.status !== 0) throw new Error(`cannot copy the gateway template: ${r.stderr}`)
+  }
+  // The postgres account must pass through to its cluster.
+  chmodSync(dataDir, 0o711)
+  return dataDir
+}
+
+/**
+ * Starts a gateway once on `dataDir`, so that its cluster is made and every
+ * migration applied, then stops it and leaves the directory for copying.
+ */
+export async function prepareGatewayTemplate(dataDir: string): Promise<void> {
+  const gateway = await startGateway({
+    port: await freePort(),
+    key: newTemplateKey(),
+    origins: ["http://127.0.0.1"],
+    siteUrl: "http://127.0.0.1",
+    dataDir,
+  })
+  await gateway.stop()
+}
+
+function newTemplateKey(): string {
+  return `sb_publishable_template_${Date.now().toString(16)}`
+}
+
+/**
+ * Starts the local backend and waits until it answers. Without `dataDir` it
+ * runs on a throw-away directory that `stop` removes; with one, `stop`
+ * leaves it to its owner.
+ */
 export async function startGateway(opts: {
   port: number
   key: string
   origins: string[]
   siteUrl: string
+  dataDir?: string
 }): Promise<Gateway> {
   if (!existsSync(GATEWAY)) throw new Error(`${GATEWAY} is missing: run scripts/build.sh first`)
-  const dataDir = mkdtempSync(path.join(tmpdir(), "kelvoria-e2e-session-"))
+  const dataDir = opts.dataDir ?? newDataDir()
   let output = ""
   const child: ChildProcess = spawn(
     GATEWAY,
@@ -110,7 +168,7 @@ export async function startGateway(opts: {
         clearTimeout(timer)
       }
       stopLeftoverCluster(dataDir)
-      rmSync(dataDir, { recursive: true, force: true })
+      if (!opts.dataDir) rmSync(dataDir, { recursive: true, force: true })
     },
   }
 

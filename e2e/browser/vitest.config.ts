@@ -11,7 +11,7 @@ export default defineConfig({
     // One browser at a time on a small machine.
     fileParallelism: false,
     // The files run one after another, so they share one client build.
-    globalSetup: ["./sharedBuildSetup.ts"],
+    globalSetup: ["./sharedBuildSetup.ts", "./gatewayTemplateSetup.ts"],
     // A line per finished test: a file can run for minutes, and a quiet log
     // looks the same as a hung one.
     reporters: ["verbose"],

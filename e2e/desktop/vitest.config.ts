@@ -10,6 +10,8 @@ export default defineConfig({
     testTimeout: 120_000,
     hookTimeout: 180_000,
     fileParallelism: false,
+    // Every file's gateway starts on a copy of one migrated cluster.
+    globalSetup: ["../browser/gatewayTemplateSetup.ts"],
     // A line per finished test: a file can run for minutes, and a quiet log
     // looks the same as a hung one.
     reporters: ["verbose"],

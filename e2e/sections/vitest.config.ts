@@ -11,6 +11,6 @@ export default defineConfig({
     hookTimeout: 300_000,
     fileParallelism: false,
     // The files run one after another, so they share one client build.
-    globalSetup: ["../browser/sharedBuildSetup.ts"],
+    globalSetup: ["../browser/sharedBuildSetup.ts", "../browser/gatewayTemplateSetup.ts"],
   },
 })
