@@ -50,7 +50,15 @@ function insideAnchor(node: Node): boolean {
 export function linkifyHtml(html: string): string {
   if (!html || !HTML_TRIGGER.test(html)) return html
   const doc = new DOMParser().parseFromString(html, "text/html")
-  const walker = doc.createTreeWalker(doc.body, NodeFilter.SHOW_TEXT)
+  linkifyTree(doc.body)
+  return doc.body.innerHTML
+}
+
+/** The same, in place on a tree that is already parsed. */
+export function linkifyTree(root: Element): void {
+  if (!HTML_TRIGGER.test(root.textContent ?? "")) return
+  const doc = root.ownerDocument
+  const walker = doc.createTreeWalker(root, NodeFilter.SHOW_TEXT)
   const textNodes: Text[] = []
   for (let n = walker.nextNode(); n; n = walker.nextNode()) textNodes.push(n as Text)
   for (const node of textNodes) {
@@ -74,5 +82,4 @@ export function linkifyHtml(html: string): string {
     }
     node.parentNode?.replaceChild(frag, node)
   }
-  return doc.body.innerHTML
 }

@@ -25,7 +25,7 @@ import { TypeIcon } from "../../items/registry/TypeIcon"
 import { isReadOnly } from "../../data/levels"
 import { MoreMenu } from "../../items/sections/MoreMenu"
 import { insertInto, InsertIntoTextDialog } from "./InsertIntoTextDialog"
-import { bodyForEditor } from "./noteHtml"
+import { noteDoc } from "./noteHtml"
 import { NoteBody, NoteToolbar, UploadProgress, useNoteEditor, useNoteEvents, usePictureUploads } from "./noteParts"
 
 export type NoteStatus = "idle" | "editing" | "saving" | "saved" | "error" | "linkerror" | "toolarge"
@@ -107,9 +107,8 @@ export default function NoteEditor({ id, version, title, body, menu, onLiveTitle
   }
 
   // The stored body as first read; this instance keeps its own text afterwards.
-  const [initial] = useState(() => bodyForEditor(body))
   const editor = useNoteEditor({
-    content: initial,
+    content: body ?? "",
     editable: false,
     onChange: changed,
     onFiles: (files, at) => uploads.add(files, at),
@@ -163,7 +162,7 @@ export default function NoteEditor({ id, version, title, body, menu, onLiveTitle
   }
 
   const discard = () => {
-    editor?.commands.setContent(bodyForEditor(savedRef.current), { emitUpdate: false })
+    if (editor) editor.commands.setContent(noteDoc(editor.schema, savedRef.current), { emitUpdate: false })
     setTitleText(title)
     onLiveTitle(title)
     dirtyRef.current = false

@@ -48,6 +48,12 @@ describe("note HTML: what is stored comes back in the schema's own form", () => 
       `<p><a data-item="${ID}" data-variant="${V}" data-label="r.pdf">r.pdf</a></p>`,
     ],
     [
+      "bare addresses are linked, text inside a link is left alone",
+      '<p>www.x.test or <a href="https://y.test">www.z.test</a></p>',
+      `<p><a ${LINK} href="https://www.x.test">www.x.test</a> or <a ${LINK} href="https://y.test">www.z.test</a></p>`,
+    ],
+    ["line breaks between blocks are layout, not text", "<p>a</p>\n<p>b</p>\n", "<p>a</p><p>b</p>"],
+    [
       "reference that also has an address stays a reference",
       `<p><a href="javascript:alert(1)" data-item="${ID}" data-label="x">x</a></p>`,
       `<p><a data-item="${ID}" data-label="x">x</a></p>`,

@@ -1,17 +1,40 @@
-// The way a stored body becomes the editor's content, and back.
-import { Editor } from "@tiptap/core"
-import { linkifyHtml } from "../../components/linkify"
+// The way a stored body becomes the editor's document, and back.
+import { Editor, type JSONContent } from "@tiptap/core"
+import { DOMParser as DocParser, type Node as DocNode, type Schema } from "@tiptap/pm/model"
+import { linkifyTree } from "../../components/linkify"
 import { noteExtensions } from "./extensions"
-import { sanitizeNoteHtml } from "./sanitize"
+import { sanitizeNoteTree } from "./sanitize"
 
-/** What the editor is given for a stored body: safe, with bare addresses linked. */
-export function bodyForEditor(stored: string | null): string {
-  return linkifyHtml(sanitizeNoteHtml(stored ?? ""))
+// Line breaks between blocks, as the editor's own HTML loading drops them.
+const LAYOUT_BREAK = /^(\n\s\s|\n)$/
+
+function dropLayoutBreaks(root: Element): void {
+  const walker = root.ownerDocument.createTreeWalker(root, NodeFilter.SHOW_TEXT)
+  const breaks: Node[] = []
+  for (let n = walker.nextNode(); n; n = walker.nextNode()) if (LAYOUT_BREAK.test(n.nodeValue ?? "")) breaks.push(n)
+  for (const n of breaks) n.parentNode?.removeChild(n)
+}
+
+/**
+ * A stored body as a document of the editor's schema: made safe, bare
+ * addresses linked, and parsed once. A 400 KB note costs one HTML parse this
+ * way, not one for the sanitiser, one for the linker and one for the editor.
+ */
+export function noteDoc(schema: Schema, stored: string | null): DocNode {
+  const tree = sanitizeNoteTree(stored ?? "")
+  linkifyTree(tree)
+  dropLayoutBreaks(tree)
+  return DocParser.fromSchema(schema).parse(tree)
 }
 
 /** The body the editor writes for a stored one, without a view (tests and tools). */
 export function roundTrip(stored: string): string {
-  const editor = new Editor({ extensions: noteExtensions(), content: bodyForEditor(stored) })
+  const editor = new Editor({
+    extensions: noteExtensions(),
+    onBeforeCreate: ({ editor: e }) => {
+      e.options.content = noteDoc(e.schema, stored).toJSON() as JSONContent
+    },
+  })
   try {
     return editor.getHTML()
   } finally {

@@ -13,7 +13,7 @@ import IconButton from "@mui/material/IconButton"
 import LinearProgress from "@mui/material/LinearProgress"
 import Tooltip from "@mui/material/Tooltip"
 import Typography from "@mui/material/Typography"
-import type { Editor } from "@tiptap/core"
+import type { Editor, JSONContent } from "@tiptap/core"
 import { EditorContent, useEditor, useEditorState, type UseEditorOptions } from "@tiptap/react"
 import { useEffect, useRef, useState, type ReactNode } from "react"
 import { useNavigate } from "react-router"
@@ -23,10 +23,11 @@ import { useToast } from "../../components/ToastHost"
 import { uploadFile, FILE_MAX_BYTES } from "../../data/fileUpload"
 import { useI18n } from "../../i18n"
 import { noteExtensions, OPEN_ITEM_EVENT, VIEW_IMAGE_EVENT } from "./extensions"
+import { noteDoc } from "./noteHtml"
 import { isAllowedUri } from "./sanitize"
 
 export interface NoteEditorOptions {
-  /** Taken when the editor is made; later values are ignored. */
+  /** The stored body, taken when the editor is made; later values are ignored. */
   content: string
   editable: boolean
   /** Every change of the document; the HTML is taken when it is needed, not per keystroke. */
@@ -46,7 +47,10 @@ export function useNoteEditor({ content, editable, onChange, onFiles }: NoteEdit
   // extensions or props would make it reconfigure and redraw the whole text.
   const [options] = useState((): UseEditorOptions => ({
     extensions: noteExtensions(),
-    content,
+    // The document is built from the stored body once the schema exists, parsed a single time.
+    onBeforeCreate: ({ editor }) => {
+      editor.options.content = noteDoc(editor.schema, content).toJSON() as JSONContent
+    },
     editable,
     immediatelyRender: true,
     shouldRerenderOnTransaction: false,
@@ -272,6 +276,9 @@ export function NoteBody({ editor, bordered }: { editor: Editor; bordered: boole
         overflowWrap: "anywhere",
         ...(bordered ? { border: 1, borderColor: "divider", borderRadius: 1, px: 1.5, minHeight: 320 } : { pl: 1.5 }),
         "& .ProseMirror": { outline: "none", minHeight: bordered ? 300 : undefined },
+        // Blocks out of sight are not laid out: a long note then costs a screenful
+        // of layout when it opens and on each keystroke, not its whole length.
+        "& .ProseMirror > *": { contentVisibility: "auto", containIntrinsicSize: "auto 3em" },
         "& .ProseMirror p": { my: 0.75 },
         "& .ProseMirror ul, & .ProseMirror ol": { pl: 3 },
         "& .ProseMirror img": { maxWidth: "100%", borderRadius: 1, display: "block" },

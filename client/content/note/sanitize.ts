@@ -130,13 +130,24 @@ export function flattenDeepTags(html: string): string {
   })
 }
 
+const CONFIG = {
+  ALLOWED_TAGS,
+  ALLOWED_ATTR,
+  ALLOW_DATA_ATTR: false,
+  ALLOWED_URI_REGEXP: /^(?:(?:https?|ftps?|mailto|tel|callto|sms|cid|xmpp):|[^a-z]|[a-z0-9+.-]+(?:[^a-z0-9+.\-:]|$))/i,
+}
+
 /** The body as safe HTML in the note schema's vocabulary. */
 export function sanitizeNoteHtml(html: string): string {
-  return getPurifier().sanitize(flattenDeepTags(html), {
-    ALLOWED_TAGS,
-    ALLOWED_ATTR,
-    ALLOW_DATA_ATTR: false,
-    ALLOWED_URI_REGEXP:
-      /^(?:(?:https?|ftps?|mailto|tel|callto|sms|cid|xmpp):|[^a-z]|[a-z0-9+.-]+(?:[^a-z0-9+.\-:]|$))/i,
-  })
+  return getPurifier().sanitize(flattenDeepTags(html), CONFIG)
+}
+
+/**
+ * The same, left as the parsed tree (a detached body element): whoever reads
+ * it next parses nothing again.
+ */
+export function sanitizeNoteTree(html: string): Element {
+  return (
+    getPurifier().sanitize(flattenDeepTags(html), { ...CONFIG, RETURN_DOM: true }) ?? document.createElement("body")
+  )
 }
