@@ -6,6 +6,9 @@
 //   2. typing in each of them: per keystroke, from the key event to the next
 //      frame, median and 95th percentile.
 // Figures are medians of several runs, printed side by side.
+// With NOTE_BENCH_PROFILE=1 one more opening of the large note runs under the
+// browser's sampling profiler and the functions that took the most time
+// (self time) are listed: what to cut first.
 import { afterAll, beforeAll, describe, it } from "vitest"
 import type { Page } from "playwright-core"
 import type { SupabaseClient } from "@supabase/supabase-js"
@@ -20,6 +23,7 @@ import {
 } from "../e2e/sections/stack"
 
 const RUNS = Number(process.env.BENCH_RUNS ?? 5)
+const PROFILE = process.env.NOTE_BENCH_PROFILE === "1"
 const KEYS = Number(process.env.BENCH_KEYS ?? 60)
 const REFS = 200
 const PICTURES = 20
@@ -127,6 +131,11 @@ async function newPage(): Promise<Page> {
   })
   const page = await context.newPage()
   page.setDefaultTimeout(120_000)
+  // A page that breaks would only show as a time-out.
+  page.on("pageerror", (e) => console.error(`page error: ${e.message}`))
+  page.on("console", (m) => {
+    if (m.type() === "error") console.error(`page console: ${m.text()}`)
+  })
   return page
 }
 
@@ -177,6 +186,51 @@ async function typing(page: Page): Promise<number[]> {
     await page.waitForFunction((n) => (window as unknown as { lat: number[] }).lat.length > n, i)
   }
   return page.evaluate(() => (window as unknown as { lat: number[] }).lat)
+}
+
+interface ProfileNode {
+  id: number
+  callFrame: { functionName: string; url: string; lineNumber: number; columnNumber: number }
+  children?: number[]
+}
+
+type Profile = { nodes: ProfileNode[]; samples: number[]; timeDeltas: number[] }
+
+function topSelf(profile: Profile): string[] {
+  const byNode = new Map(profile.nodes.map((n) => [n.id, n]))
+  const self = new Map<string, number>()
+  profile.samples.forEach((id, i) => {
+    const f = byNode.get(id)!.callFrame
+    const file = f.url.split("/").pop() || "(native)"
+    const key = `${f.functionName || "(anonymous)"}  ${file}:${f.lineNumber + 1}:${f.columnNumber + 1}`
+    self.set(key, (self.get(key) ?? 0) + (profile.timeDeltas[i] ?? 0) / 1000)
+  })
+  return [...self.entries()]
+    .filter(([k]) => !k.startsWith("(idle)") && !k.startsWith("(program)"))
+    .sort((a, b) => b[1] - a[1])
+    .slice(0, 25)
+    .map(([k, v]) => `    ${v.toFixed(1).padStart(8)} ms  ${k}`)
+}
+
+/** The functions that ran longest (self time) while the large note opened, and while typing in it. */
+async function profileBig(): Promise<string[]> {
+  const page = await newPage()
+  const cdp = await page.context().newCDPSession(page)
+  await cdp.send("Profiler.enable")
+  await cdp.send("Profiler.setSamplingInterval", { interval: 100 })
+  await cdp.send("Profiler.start")
+  await open(page, notes.big, REFS, PICTURES)
+  const opening = ((await cdp.send("Profiler.stop")) as unknown as { profile: Profile }).profile
+  await cdp.send("Profiler.start")
+  await typing(page)
+  const keys = ((await cdp.send("Profiler.stop")) as unknown as { profile: Profile }).profile
+  await page.context().close()
+  return [
+    "  Opening the large note, self time by function:",
+    ...topSelf(opening),
+    `  Typing ${KEYS} keys in it, self time by function:`,
+    ...topSelf(keys),
+  ]
 }
 
 describe("note editor", () => {
@@ -232,5 +286,6 @@ describe("note editor", () => {
         "",
       ].join("\n"),
     )
+    if (PROFILE) console.log([...(await profileBig()), ""].join("\n"))
   })
 })
