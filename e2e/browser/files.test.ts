@@ -266,6 +266,10 @@ describe("files", () => {
     await panel.getByRole("button", { name: "Add file" }).click()
     const picker = page.getByTestId("add-to-dialog")
     await picker.locator(`[data-row="${docs}"][data-dim]`).waitFor()
+    // Searching lists matches flat: what is linked already says so, the rest when it was made.
+    await picker.getByRole("textbox", { name: "Search…" }).fill(".txt")
+    await picker.locator(`[data-row="${b}"]`).getByText("already added").waitFor()
+    expect(await picker.locator(`[data-row="${loose}"] [data-second-line]`).textContent()).toMatch(/\d/)
     await picker.locator(`[data-row="${loose}"]`).click()
     await picker.waitFor({ state: "hidden" })
     await row(loose).waitFor()

@@ -20,13 +20,16 @@ import { canShareFiles } from "../../data/files"
 import { createItem } from "../../data/items"
 import { isProcedureReady } from "../../data/pendingProcedures"
 import type { TreeNode } from "../../data/trees"
-import { useI18n } from "../../i18n"
+import { formatDate, useI18n } from "../../i18n"
 import { useHostLinks } from "../../items/links/useHostLinks"
-import { NameCreateDialog, sectionType, useReadsAheadSince } from "../../items/registry"
+import { NameCreateDialog, sectionType, TypeIcon, useReadsAheadSince } from "../../items/registry"
 import { cardControls } from "../../items/sections/cardControls"
+import { ChangeMarkers } from "../../items/sections/ChangeMarkers"
+import { ClampedTitle } from "../../items/sections/ClampedTitle"
 import { ItemTree, type HostRowParts, type TreeSelection } from "../../items/sections/ItemTree"
 import type { MoreAction } from "../../items/sections/MoreMenu"
 import { PendingOffers, usePendingOfferCount } from "../../items/sections/pendingOffers"
+import { LevelBadge } from "../../items/sections/RowBadges"
 import { SectionCard, type AddButton } from "../../items/sections/SectionCard"
 import type { SectionProps } from "../../items/sections/sectionProps"
 import { SectionScrollBox } from "../../items/sections/SectionScrollBox"
@@ -73,6 +76,28 @@ function FolderFilesButton({
         </IconButton>
       </span>
     </Tooltip>
+  )
+}
+
+/** A file in the flat list of a search or the orphans filter: its creation date below the title. */
+function FlatFileLine({ node, second, showLevel }: { node: TreeNode; second: string | null; showLevel: boolean }) {
+  const { t } = useI18n()
+  return (
+    <Box sx={{ display: "flex", alignItems: "center", gap: 1, minWidth: 0, flex: 1 }}>
+      <span className="kv-icons">
+        <TypeIcon type={node.type} fontSize="small" color="action" />
+        {showLevel && <LevelBadge id={node.id} level={node.my_level} />}
+      </span>
+      <div className="kv-main">
+        <div className="kv-titleline">
+          <ChangeMarkers id={node.id} />
+          <ClampedTitle text={node.title ? node.title : t("ui.file.fileLabel")} dim={!node.title} />
+        </div>
+        <span className="kv-second" data-second-line>
+          {second ?? formatDate(node.created_at)}
+        </span>
+      </div>
+    </Box>
   )
 }
 
@@ -244,6 +269,15 @@ export default function FilesPanel(props: SectionProps) {
       ]
     : cardControls(spec, state, !!host, t, actions)
 
+  // Excluded rows of a picker keep their "already added"; other flat rows show when they were made.
+  const flat = search !== "" || (!host && s.orphansOnly)
+  const showLevel = !pick && !select && !sendMode
+  const renderRow = useCallback(
+    (node: TreeNode, _depth: number, second: string | null) => (
+      <FlatFileLine node={node} second={pick && exclude?.has(node.id) ? second : null} showLevel={showLevel} />
+    ),
+    [pick, exclude, showLevel],
+  )
   const badges = useMemo(() => ({ links: s.linksOn, details: s.detailsOn }), [s.linksOn, s.detailsOn])
   const waiting = host ? !knownEmpty : !answered
   const tree = (nodes: TreeNode[]) => (
@@ -257,6 +291,7 @@ export default function FilesPanel(props: SectionProps) {
       tail={access?.tail}
       expandAll={!!host || !!select || !!access}
       hidden={hidden}
+      renderRow={flat && !access ? renderRow : undefined}
     />
   )
 
