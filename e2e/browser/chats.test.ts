@@ -42,10 +42,23 @@ const thread = (page: Page, anchor: string) => page.locator(`[data-thread="${anc
 const message = (page: Page, anchor: string, text: string): Locator =>
   thread(page, anchor).locator("[data-message]", { hasText: text })
 
+// As a person writes: the next message only once the previous send is done
+// (Enter does nothing while one runs), and done means the field was cleared.
+const composer = (page: Page, anchor: string) => thread(page, anchor).locator('[data-composer][aria-busy="false"]')
+const field = (page: Page, anchor: string) => composer(page, anchor).getByRole("textbox", { name: /^Write a/ })
+
+async function send(page: Page, anchor: string, text: string) {
+  await field(page, anchor).fill(text)
+  await field(page, anchor).press("Enter")
+}
+
+async function sent(page: Page, anchor: string) {
+  await expect.poll(() => field(page, anchor).inputValue(), { timeout: 30_000 }).toBe("")
+}
+
 async function write(page: Page, anchor: string, text: string) {
-  const field = thread(page, anchor).getByRole("textbox", { name: /^Write a/ })
-  await field.fill(text)
-  await field.press("Enter")
+  await send(page, anchor, text)
+  await sent(page, anchor)
 }
 
 const badge = (page: Page) => page.locator('[data-nav-route="/chats"] [data-badge-count]').first()
@@ -60,9 +73,10 @@ describe("comments and chats", () => {
     await ann.locator('[data-empty-chip="message"]').click()
     const markup = 'Water the roses <img src=x onerror="window.__hit=1"><script>window.__hit=2</script>'
     const posted = Date.now()
-    await write(ann, note, markup)
+    await send(ann, note, markup)
     await message(bob, note, "Water the roses").waitFor()
     console.log(`comment shown in the other user's open thread ${Date.now() - posted} ms after Enter`)
+    await sent(ann, note)
     await expect(message(bob, note, "Water the roses").locator("[data-message-body]").textContent()).resolves.toBe(
       markup,
     )
@@ -99,13 +113,13 @@ describe("comments and chats", () => {
     expect(await message(cat, note, "Only for those still here").count()).toBe(0)
 
     // 100,000 characters are refused, the text stays for the writer.
-    const field = thread(ann, note).getByRole("textbox", { name: /^Write a/ })
-    await field.fill("x".repeat(100_000))
+    const long = thread(ann, note).getByRole("textbox", { name: /^Write a/ })
+    await long.fill("x".repeat(100_000))
     await thread(ann, note).getByRole("button", { name: "Send" }).click()
     await thread(ann, note)
       .getByText(/MESSAGE_TOO_LONG/)
       .waitFor()
-    expect((await field.inputValue()).length).toBe(100_000)
+    expect((await long.inputValue()).length).toBe(100_000)
     for (const p of [ann, bob, cat]) await p.close()
   })
 
@@ -135,6 +149,14 @@ describe("comments and chats", () => {
     await write(bob, direct, "Noon it is")
     await thread(ann, direct).locator("[data-message][data-mine]", { hasText: "Lunch at noon?" }).waitFor()
     await thread(bob, direct).locator("[data-message][data-mine]", { hasText: "Noon it is" }).waitFor()
+    // What arrives in a chat open on screen is read there and then.
+    await write(ann, direct, "See you there")
+    await message(bob, direct, "See you there").waitFor()
+    const unread = async () =>
+      (await users.call<{ id: string; unread: number }[]>(BOB, "list_my_chats", { p_host: null, p_show_all: false }))
+        .filter((c) => c.id === direct)
+        .map((c) => Number(c.unread))
+    await poll(unread).toEqual([0])
 
     // A group chat grows by sharing; each bubble of another carries its author.
     const group = await users.call<string>(ANN, "create_chat", { p_kind: "group", p_title: "Garden trio" })
