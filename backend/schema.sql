@@ -8068,6 +8068,12 @@ CREATE POLICY relations_read ON public.relations FOR SELECT TO authenticated USI
 ALTER TABLE public.space_details ENABLE ROW LEVEL SECURITY;
 
 --
+-- Name: space_details space_details_read; Type: POLICY; Schema: public; Owner: -
+--
+
+CREATE POLICY space_details_read ON public.space_details FOR SELECT TO authenticated USING ((app.my_level(item_id) IS NOT NULL));
+
+--
 -- Name: tag_details; Type: ROW SECURITY; Schema: public; Owner: -
 --
 

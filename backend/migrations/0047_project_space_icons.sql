@@ -19,6 +19,10 @@ alter table public.project_details
 alter table public.space_details
   add constraint space_details_icon_check check (app.is_container_icon(icon));
 
+-- A space's page reads its icon like a project's page reads its dates.
+create policy space_details_read on public.space_details for select to authenticated
+  using (app.my_level(item_id) is not null);
+
 -- Null goes back to the type's own icon. Like the dates, not a versioned change.
 create or replace function public.set_item_icon(p_item uuid, p_icon text)
 returns void

@@ -58,9 +58,17 @@ select results_eq(format('select icon from list_my_projects() where id = %L', :'
 select set_item_icon(:'project', 'work');
 select tests.logout();
 
+insert into item_access (item_id, user_id, level, granted_by) values (:'space', :'rita', 'reader', :'olga');
 select tests.login(:'rita');
+select results_eq(format('select icon from space_details where item_id = %L', :'space'),
+  $$values ('family')$$, 'a reader reads the space icon from its table');
 select results_eq(format('select icon from list_my_projects() where id = %L', :'project'),
   $$values ('work')$$, 'a reader reads the icon with the row');
+select tests.logout();
+
+select tests.login(:'sam');
+select is_empty(format('select icon from space_details where item_id = %L', :'space'),
+  'a stranger reads nothing of the space');
 select tests.logout();
 
 select * from finish();
