@@ -227,7 +227,10 @@ export function EventsPage() {
     if (!ready || display !== "month") return []
     const from = instantFromWallTime(zone, selectedDay)
     const to = instantFromWallTime(zone, selectedDay + DAY) - 1
-    return expandOccurrences(rows, from, to, { exceptions: exceptions.data ?? [] }).sort(byStart)
+    // A date moved to another day shows on that day only.
+    return expandOccurrences(rows, from, to, { exceptions: exceptions.data ?? [] })
+      .filter((o) => Date.parse(o.event_details!.starts_at!) <= to && endOf(o) >= from)
+      .sort(byStart)
   }, [ready, display, rows, exceptions.data, zone, selectedDay])
 
   const onRange = useCallback((a: number, b: number) => setRange([a, b]), [])

@@ -250,16 +250,19 @@ export function OccurrenceActions({
         {items}
       </Menu>
       {dialog && (
-        <OccurrenceDialog
-          mode={dialog}
-          series={series}
-          originalStart={original}
-          start={occ.event_details!.starts_at!}
-          end={occ.event_details!.ends_at}
-          title={occ.title !== series.title ? occ.title : null}
-          onClose={() => setDialog(null)}
-          onSaved={() => void stale()}
-        />
+        // React passes clicks out of the dialog's portal to the row, which would open the event's page.
+        <span onClick={(e) => e.stopPropagation()}>
+          <OccurrenceDialog
+            mode={dialog}
+            series={series}
+            originalStart={original}
+            start={occ.event_details!.starts_at!}
+            end={occ.event_details!.ends_at}
+            title={occ.title !== series.title ? occ.title : null}
+            onClose={() => setDialog(null)}
+            onSaved={() => void stale()}
+          />
+        </span>
       )}
     </>
   )

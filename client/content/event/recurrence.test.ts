@@ -224,6 +224,64 @@ describe("expandOccurrences", () => {
     expect(all.map((o) => o.cancelled)).toEqual([true, false, false])
   })
 
+  it("shows a date moved into the window from outside it, and only real dates of the rule", () => {
+    // Weekly on Mondays at 10:00 Madrid; the window is Tuesday 23 March 2027 in Tokyo.
+    const e = ev("m", {
+      starts_at: "2027-03-15T09:00:00Z",
+      ends_at: "2027-03-15T10:00:00Z",
+      timezone: "Europe/Madrid",
+      rrule: "FREQ=WEEKLY;INTERVAL=1",
+    })
+    const day: [string, string] = ["2027-03-22T15:00:00Z", "2027-03-23T14:59:59.999Z"]
+    const cases: { name: string; x: Partial<EventException> & { originalStart: string }; keys: string[] }[] = [
+      {
+        name: "moved from the Monday before",
+        x: { originalStart: "2027-03-22T09:00:00Z", startsAt: "2027-03-23T11:00:00Z", endsAt: "2027-03-23T12:00:00Z" },
+        keys: ["m#2027-03-22T09:00:00.000Z"],
+      },
+      {
+        name: "moved back from the Monday after, no end",
+        x: { originalStart: "2027-03-29T08:00:00Z", startsAt: "2027-03-23T01:00:00Z" },
+        keys: ["m#2027-03-29T08:00:00.000Z"],
+      },
+      {
+        name: "spanning into the window",
+        x: { originalStart: "2027-03-22T09:00:00Z", startsAt: "2027-03-22T14:00:00Z", endsAt: "2027-03-22T16:00:00Z" },
+        keys: ["m#2027-03-22T09:00:00.000Z"],
+      },
+      {
+        name: "moved but still outside",
+        x: { originalStart: "2027-03-22T09:00:00Z", startsAt: "2027-03-22T10:00:00Z", endsAt: "2027-03-22T11:00:00Z" },
+        keys: [],
+      },
+      {
+        name: "moved in but cancelled",
+        x: { originalStart: "2027-03-22T09:00:00Z", startsAt: "2027-03-23T11:00:00Z", cancelled: true },
+        keys: [],
+      },
+      {
+        name: "not a date of the rule",
+        x: { originalStart: "2027-03-24T09:00:00Z", startsAt: "2027-03-23T11:00:00Z" },
+        keys: [],
+      },
+    ]
+    for (const c of cases) {
+      const { originalStart, ...rest } = c.x
+      const shown = expandOccurrences([e], ...day, { exceptions: [exc("m", originalStart, rest)] })
+      expect(
+        shown.map((o) => o.occKey),
+        c.name,
+      ).toEqual(c.keys)
+    }
+    const cancelled = { originalStart: "2027-03-22T09:00:00Z", startsAt: "2027-03-23T11:00:00Z", cancelled: true }
+    const { originalStart, ...rest } = cancelled
+    const withCancelled = expandOccurrences([e], ...day, {
+      exceptions: [exc("m", originalStart, rest)],
+      withCancelled: true,
+    })
+    expect(withCancelled.map((o) => [o.occKey, o.cancelled])).toEqual([["m#2027-03-22T09:00:00.000Z", true]])
+  })
+
   it("lists single events overlapping the window and unreadable rules once", () => {
     const events = [
       ev("before", { starts_at: "2025-12-30T10:00:00Z", ends_at: "2026-01-01T10:00:00Z" }),

@@ -187,7 +187,10 @@ function single(e: EventRow): Occurrence {
   return { ...e, occKey: e.id, recurring: false, cancelled: false }
 }
 
-/** The occurrences of `events` between `from` and `to` (both included), in input order. */
+/**
+ * The occurrences of `events` between `from` and `to` (both included), in
+ * input order: the rule's dates in the window, then those moved into it.
+ */
 export function expandOccurrences(
   events: readonly EventRow[],
   from: string | number | Date,
@@ -222,18 +225,26 @@ export function expandOccurrences(
     const zone = seriesZone(d)
     const duration = d.ends_at ? ms(d.ends_at) - start : 0
     const wall = (t: number) => (zone ? wallTimeAsUtc(zone, t) : t)
-    let dates: Date[]
+    const own = byEvent.get(e.id)
+    let originals: number[]
     try {
       const { tzid: _tzid, dtstart: _dtstart, ...rest } = opts
       const rule = new RRule({ ...rest, dtstart: new Date(wall(start)) })
-      dates = rule.between(new Date(wall(fromMs)), new Date(wall(toMs)), true, (_d, i) => i < capPerEvent)
+      const dates = rule.between(new Date(wall(fromMs)), new Date(wall(toMs)), true, (_d, i) => i < capPerEvent)
+      originals = dates.map((date) => (zone ? instantFromWallTime(zone, date.getTime()) : date.getTime()))
+      // A date moved into the window from outside it belongs here too, or it would show on no day at all.
+      const inWindow = new Set(originals)
+      for (const [w, x] of own ?? []) {
+        if (!x.startsAt || inWindow.has(w)) continue
+        const s = ms(x.startsAt)
+        if (s > toMs || (x.endsAt ? ms(x.endsAt) : s) < fromMs) continue
+        if (rule.between(new Date(wall(w)), new Date(wall(w)), true).length === 1) originals.push(w)
+      }
     } catch {
       out.push(single(e))
       continue
     }
-    const own = byEvent.get(e.id)
-    for (const date of dates) {
-      const w = zone ? instantFromWallTime(zone, date.getTime()) : date.getTime()
+    for (const w of originals) {
       const x = own?.get(w)
       if (x?.cancelled && !withCancelled) continue
       const moved = !!x?.startsAt
