@@ -45,6 +45,10 @@ import { sendFiles } from "./sendFiles"
 const FileCreateDialog = lazy(() => import("./FileCreateDialog"))
 const NONE: ReadonlySet<string> = new Set()
 
+// Whether the platform's share sheet takes files does not change while the client runs.
+let sharable: boolean | undefined
+const canSend = () => (sharable ??= canShareFiles())
+
 function FolderFilesButton({
   folder,
   chosen,
@@ -138,7 +142,6 @@ export default function FilesPanel(props: SectionProps) {
   const up = view.up
 
   // Send by email: files chosen with check boxes, handed to the platform's share sheet.
-  const [sharable] = useState(canShareFiles)
   const [sendOn, setSendOn] = useState(false)
   const [chosen, setChosen] = useState<ReadonlySet<string>>(NONE)
   const [sending, setSending] = useState(false)
@@ -243,7 +246,7 @@ export default function FilesPanel(props: SectionProps) {
     })
   }
   const actions: MoreAction[] =
-    sharable && !pick && !access && !select
+    !pick && !access && !select && canSend()
       ? [{ key: "email", label: t("sec.files.emailMode"), icon: <MailOutlined />, run: () => setSendOn(true) }]
       : []
   const controls: ReactNode[] = sendMode
