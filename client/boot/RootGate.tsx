@@ -61,7 +61,7 @@ export function GateSpinner() {
 function SignedInGate({ userId }: { userId: string }) {
   const { loading, status } = useAccountStatus(true)
   const approved = status?.approved === true
-  const prefsReady = usePrefsReady(approved, userId)
+  const prefsReady = usePrefsReady(approved)
   const client = useQueryClient()
   // Fetched while the status and the preferences are read, not after.
   useEffect(() => {

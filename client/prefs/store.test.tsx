@@ -1,13 +1,11 @@
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query"
-import { act, cleanup, render, renderHook, waitFor } from "@testing-library/react"
+import { act, cleanup, renderHook, waitFor } from "@testing-library/react"
 import type { ReactNode } from "react"
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest"
 
-// The network boundary: preference rows come from a table read, writes go to
-// set_pref, and the stored session says whose they are.
+// The network boundary: preference rows come from a table read, writes go to set_pref.
 const fake = vi.hoisted(() => {
   const state = {
-    user: "u1" as string | null,
     read: vi.fn(async (): Promise<{ data: unknown; error: unknown }> => ({ data: [], error: null })),
     rpc: vi.fn(async (_name: string, _body: unknown): Promise<{ data: unknown; error: unknown }> => ({
       data: null,
@@ -15,9 +13,6 @@ const fake = vi.hoisted(() => {
     })),
   }
   const backend = {
-    auth: {
-      getSession: async () => ({ data: { session: state.user === null ? null : { user: { id: state.user } } } }),
-    },
     rpc: (name: string, body: unknown) => state.rpc(name, body),
     from: (table: string) => ({
       select: (columns: string) => {
@@ -57,7 +52,6 @@ const cached = () => JSON.parse(localStorage.getItem(PREFS_CACHE_KEY) ?? "null")
 
 beforeEach(() => {
   localStorage.clear()
-  fake.state.user = "u1"
   fake.state.read.mockReset()
   fake.state.read.mockResolvedValue({ data: [], error: null })
   fake.state.rpc.mockReset()
@@ -225,68 +219,6 @@ describe("usePrefsReady", () => {
     expect(result.current).toBe(false)
     read.resolve(answer)
     await waitFor(() => expect(result.current).toBe(true))
-  })
-})
-
-describe("one read at start", () => {
-  // The theme, the formats, the root gate and the shell's screens each read
-  // preferences, mounting one after another while the start goes on.
-  function Screens({ step, account }: { step: number; account: string }) {
-    const [mode] = usePref("ui.mode", "dark")
-    return (
-      <>
-        <span data-testid="mode">{mode}</span>
-        {step >= 1 && <Ready account={account} />}
-        {step >= 2 && <Later />}
-      </>
-    )
-  }
-  function Ready({ account }: { account: string }) {
-    return <span data-testid="ready">{String(usePrefsReady(true, account))}</span>
-  }
-  function Later() {
-    return <span data-testid="later">{usePref("ui.accent", "none")[0]}</span>
-  }
-  const settle = () => act(async () => new Promise((resolve) => setTimeout(resolve, 10)))
-
-  it("serves every screen of the start from one read of the table", async () => {
-    localStorage.setItem(PREFS_CACHE_KEY, '{"ui.mode":"light"}')
-    fake.state.read.mockResolvedValue({ data: [{ key: "ui.accent", value: "#0891b2" }], error: null })
-    const { wrapper } = setup()
-    const view = render(<Screens step={0} account="u1" />, { wrapper })
-    await waitFor(() => expect(fake.state.read).toHaveBeenCalledTimes(1))
-    await settle()
-    view.rerender(<Screens step={1} account="u1" />)
-    await settle()
-    view.rerender(<Screens step={2} account="u1" />)
-    await settle()
-    expect(view.getByTestId("later").textContent).toBe("#0891b2")
-    expect(view.getByTestId("ready").textContent).toBe("true")
-    expect(fake.state.read).toHaveBeenCalledTimes(1)
-  })
-
-  it("reads again, once, for the account that signs in after a signed-out start or takes over", async () => {
-    fake.state.user = null
-    fake.state.read.mockResolvedValue({ data: [], error: null })
-    const { wrapper } = setup()
-    const view = render(<Screens step={0} account="u1" />, { wrapper })
-    await waitFor(() => expect(fake.state.read).toHaveBeenCalledTimes(1))
-    await settle()
-    expect(view.getByTestId("mode").textContent).toBe("dark")
-
-    fake.state.user = "u1"
-    fake.state.read.mockResolvedValue({ data: [{ key: "ui.mode", value: "light" }], error: null })
-    view.rerender(<Screens step={2} account="u1" />)
-    await waitFor(() => expect(view.getByTestId("mode").textContent).toBe("light"))
-    await settle()
-    expect(fake.state.read).toHaveBeenCalledTimes(2)
-
-    fake.state.user = "u2"
-    fake.state.read.mockResolvedValue({ data: [{ key: "ui.mode", value: "dark" }], error: null })
-    view.rerender(<Screens step={2} account="u2" />)
-    await waitFor(() => expect(view.getByTestId("mode").textContent).toBe("dark"))
-    await settle()
-    expect(fake.state.read).toHaveBeenCalledTimes(3)
   })
 })
 

@@ -2,8 +2,7 @@
 // backend, mirrored in local storage so the next start paints the right
 // theme before the network answers.
 import { queryOptions, useQuery, useQueryClient, type QueryClient } from "@tanstack/react-query"
-import { useCallback, useEffect, useRef } from "react"
-import { backend } from "../data/backend"
+import { useCallback } from "react"
 import { callRpc } from "../data/rpc"
 import { readUserPrefs, type PrefRow } from "../data/tables"
 import { queryKey } from "../data/queryKeys"
@@ -46,45 +45,18 @@ export function prefsFromRows(rows: readonly PrefRow[]): Prefs {
 
 export const PREFS_KEY = queryKey("prefs")
 
-// The account the cached object was read for: null for a read while signed
-// out, undefined before any read.
-let readFor: string | null | undefined
-
-async function sessionUser(): Promise<string | null> {
-  try {
-    const { data } = await backend.auth.getSession()
-    return data.session?.user.id ?? null
-  } catch {
-    return null
-  }
-}
-
-/** The account whose preferences the last read brought, null when it was made signed out. */
-export function prefsReadFor(): string | null | undefined {
-  return readFor
-}
-
-/** Reads the user's preferences, noting whose session the read carried. */
 export async function fetchPrefs(): Promise<Prefs> {
-  const user = await sessionUser()
   const prefs = prefsFromRows(await readUserPrefs())
-  readFor = user
   writePrefsCache(prefs)
   return prefs
 }
-
-// Every screen that reads a preference mounts at its own time during the
-// start; one read serves them all for this long. Writes read again at once.
-const PREFS_FRESH_MS = 60_000
 
 export function prefsQuery() {
   return queryOptions({
     queryKey: PREFS_KEY,
     queryFn: fetchPrefs,
+    // Counts as stale at once, so the first screen reads the backend again.
     initialData: readPrefsCache,
-    // The local copy counts as stale, so the first screen reads the backend;
-    // a read (or a write's value) stays fresh for the screens mounting after.
-    staleTime: (query) => (query.state.dataUpdateCount === 0 ? 0 : PREFS_FRESH_MS),
   })
 }
 
@@ -126,22 +98,8 @@ export function usePref<T>(key: string, fallback: T): [T, PrefSetter<T>] {
   return [prefValue(data, key, fallback), set]
 }
 
-/**
- * True once preferences are available: from the cache, or after the first
- * read (even a failed one). Given the signed-in account, a cached object read
- * for another account (or signed out) is read again.
- */
-export function usePrefsReady(enabled: boolean, account?: string): boolean {
-  const client = useQueryClient()
-  const { data, isFetched, dataUpdatedAt } = useQuery(prefsQuery())
-  // Once per account, so a session that still reads as another cannot loop.
-  const reread = useRef<string | undefined>(undefined)
-  useEffect(() => {
-    const last = prefsReadFor()
-    if (!enabled || account === undefined || last === undefined || last === account) return
-    if (reread.current === account) return
-    reread.current = account
-    void client.invalidateQueries({ queryKey: PREFS_KEY }, { cancelRefetch: false })
-  }, [client, enabled, account, dataUpdatedAt])
+/** True once preferences are available: from the cache, or after the first read (even a failed one). */
+export function usePrefsReady(enabled: boolean): boolean {
+  const { data, isFetched } = useQuery(prefsQuery())
   return enabled && (data !== undefined || isFetched)
 }
