@@ -1,10 +1,10 @@
 // List editor bench (run by bench/list-editor.sh, not part of the tests), in
 // headless Chromium against a throw-away local backend: a list of 1,000
 // entries beside one of 10.
-//   1. load to editable: from navigation to every entry drawn and the Edit
-//      button enabled;
-//   2. a reorder: "Move to top" on the last entry, from the click to the frame
-//      that shows it first.
+//   1. load to editable: from navigation to the entries in the window drawn
+//      (all of the short list) and the Edit button enabled;
+//   2. a reorder: "Move to top" on the last entry, scrolled into view, from the
+//      click to the frame where the entry before it has moved one place down.
 // Figures are medians of several runs, printed side by side.
 import { afterAll, beforeAll, describe, it } from "vitest"
 import type { Page } from "playwright-core"
@@ -76,7 +76,7 @@ async function newPage(): Promise<Page> {
   return page
 }
 
-/** Milliseconds from navigation to all n entries drawn with the editor ready for Edit. */
+/** Milliseconds from navigation to the first entries drawn (all of a short list) with the editor ready for Edit. */
 async function load(page: Page, id: string, n: number): Promise<number> {
   await page.goto(`${stack.web.url}/item/${id}`)
   const at = await page.waitForFunction(
@@ -86,36 +86,46 @@ async function load(page: Page, id: string, n: number): Promise<number> {
       const ready = editor && edit && !edit.disabled && editor.querySelectorAll("[data-entry]").length >= count
       return ready ? performance.now() : false
     },
-    n,
+    Math.min(n, 10),
     { polling: "raf" },
   )
   return (await at.jsonValue()) as number
 }
 
-/** Milliseconds from the click on the last entry's "Move to top" to the frame that shows it first. */
+/**
+ * Milliseconds from the click on the last entry's "Move to top" to the frame
+ * where the entry before it has moved down one slot (the last one went up).
+ */
 async function reorder(page: Page, n: number): Promise<number> {
   const last = `e${n - 1}`
+  await page.evaluate(() => window.scrollTo(0, document.documentElement.scrollHeight))
   const button = page.locator(`[data-entry="${last}"] button[aria-label="Move to top"]`)
   await button.scrollIntoViewIfNeeded()
-  await page.evaluate((id) => {
-    const w = window as unknown as { moved: Promise<number> }
-    w.moved = new Promise<number>((resolve) => {
-      const b = document.querySelector(`[data-entry="${id}"] button[aria-label="Move to top"]`)!
-      b.addEventListener(
-        "click",
-        (e) => {
-          const t0 = e.timeStamp
-          const check = () => {
-            if (document.querySelector("[data-entry]")?.getAttribute("data-entry") === id) {
-              requestAnimationFrame(() => resolve(performance.now() - t0))
-            } else requestAnimationFrame(check)
-          }
-          requestAnimationFrame(check)
-        },
-        { capture: true, once: true },
-      )
-    })
-  }, last)
+  await page.evaluate(
+    ([id, before]) => {
+      const slot = () =>
+        Number(document.querySelector(`[data-entry="${before}"]`)?.closest("[data-index]")?.getAttribute("data-index"))
+      const was = slot()
+      const w = window as unknown as { moved: Promise<number> }
+      w.moved = new Promise<number>((resolve) => {
+        const b = document.querySelector(`[data-entry="${id}"] button[aria-label="Move to top"]`)!
+        b.addEventListener(
+          "click",
+          (e) => {
+            const t0 = e.timeStamp
+            const check = () => {
+              if (slot() === was + 1) {
+                requestAnimationFrame(() => resolve(performance.now() - t0))
+              } else requestAnimationFrame(check)
+            }
+            requestAnimationFrame(check)
+          },
+          { capture: true, once: true },
+        )
+      })
+    },
+    [last, `e${n - 2}`],
+  )
   await button.click()
   return page.evaluate(() => (window as unknown as { moved: Promise<number> }).moved)
 }

@@ -1,9 +1,12 @@
 // The list at the top of its item page: entries checked off, given
 // priorities, reordered by drag or keys, and saved as one array under the
-// list's version. Its own chunk, loaded on first use.
+// list's version. Long lists draw only the entries near the window, so a
+// reorder of a thousand entries redraws a few dozen. Its own chunk, loaded on
+// first use.
 import {
   DndContext,
   DragOverlay,
+  MeasuringStrategy,
   PointerSensor,
   pointerWithin,
   useDroppable,
@@ -33,7 +36,6 @@ import DialogActions from "@mui/material/DialogActions"
 import DialogContent from "@mui/material/DialogContent"
 import DialogContentText from "@mui/material/DialogContentText"
 import DialogTitle from "@mui/material/DialogTitle"
-import Divider from "@mui/material/Divider"
 import IconButton from "@mui/material/IconButton"
 import InputAdornment from "@mui/material/InputAdornment"
 import InputBase from "@mui/material/InputBase"
@@ -43,7 +45,8 @@ import Tooltip from "@mui/material/Tooltip"
 import Typography from "@mui/material/Typography"
 import { styled, useTheme } from "@mui/material/styles"
 import { useQuery, useQueryClient } from "@tanstack/react-query"
-import { memo, useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react"
+import { defaultRangeExtractor, useWindowVirtualizer, type Range } from "@tanstack/react-virtual"
+import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from "react"
 import { PriorityToggle } from "../../components/PriorityToggle"
 import { UnsavedChangesGuard } from "../../components/UnsavedChangesGuard"
 import { errorMessage, userErrorText } from "../../components/errorText"
@@ -72,8 +75,16 @@ import {
   rowsToSave,
   type Group,
 } from "./listRows"
+import { groupSpans, listSlots, slotKey, withKept, type Slot } from "./listWindow"
 
 const GROUP_PREFIX = "group:"
+// Up to this many shown entries the whole list is drawn; beyond it only the
+// entries near the window, and this many more on each side.
+const DRAW_ALL_UP_TO = 100
+const OVERSCAN = 12
+// A one-line entry in the view state, until it is measured.
+const ENTRY_ESTIMATE = 38
+const GAP_WHILE_DRAGGING = 12
 
 // What is under the pointer decides: an entry before the group around it,
 // and nothing at all outside the list.
@@ -270,18 +281,57 @@ const EntryContent = memo(function EntryContent({
   )
 })
 
-function GroupArea({ group, children }: { group: Group; children: ReactNode }) {
-  const { setNodeRef, isOver, active } = useDroppable({ id: GROUP_PREFIX + group })
+/** A group's drop area, behind its entries; an empty group's is only there while dragging. */
+function GroupArea({ group, top, height }: { group: Group; top: number; height: number }) {
+  const { setNodeRef, isOver } = useDroppable({ id: GROUP_PREFIX + group })
   return (
-    <Box
-      ref={setNodeRef}
-      data-group={group}
-      sx={{ minHeight: active ? 12 : 0, bgcolor: isOver ? "action.hover" : undefined, borderRadius: 0.5 }}
-    >
-      {children}
-    </Box>
+    <GroupBox ref={setNodeRef} data-group={group} style={{ top, height }} className={isOver ? "over" : undefined} />
   )
 }
+
+const GroupBox = styled("div")(({ theme }) => ({
+  position: "absolute",
+  left: 0,
+  right: 0,
+  pointerEvents: "none",
+  borderRadius: Number(theme.shape.borderRadius) / 2,
+  "&.over": { background: theme.palette.action.hover },
+}))
+const SlotBox = styled("div")({ position: "absolute", top: 0, left: 0, width: "100%", paddingLeft: 4, zIndex: 1 })
+const EntryDivider = styled("hr")(({ theme }) => ({
+  margin: 0,
+  border: 0,
+  borderTop: `1px solid ${theme.palette.divider}`,
+  "&.group": { borderTop: `2px solid ${theme.palette.text.disabled}`, margin: "4px 0" },
+}))
+
+function SlotView({
+  slot,
+  dragging,
+  editing,
+  index,
+  ...handlers
+}: { slot: Slot; dragging: boolean; index: ReadonlyMap<string, number> } & Omit<
+  RowProps,
+  "row" | "firstOfGroup" | "index"
+>) {
+  if (slot.kind === "gap") return <div style={{ height: dragging ? GAP_WHILE_DRAGGING : 0 }} />
+  return (
+    <>
+      {slot.divider && <EntryDivider className={slot.divider === "group" ? "group" : undefined} />}
+      <EntryRow
+        row={slot.row}
+        editing={editing}
+        firstOfGroup={slot.firstOfGroup}
+        index={editing ? (index.get(slot.row.id) ?? 0) : 0}
+        {...handlers}
+      />
+    </>
+  )
+}
+
+const entryOf = (el: EventTarget | null): string | null =>
+  el instanceof Element ? (el.closest("[data-entry]")?.getAttribute("data-entry") ?? null) : null
 
 function ListEditorFor({ id, type, version, title, menu, onLiveTitle, onTrash }: ItemEditorProps) {
   const { t } = useI18n()
@@ -332,6 +382,38 @@ function ListEditorFor({ id, type, version, title, menu, onLiveTitle, onTrash }:
   const doneCount = rows.filter((r) => r.done).length
   const shownCount = GROUPS.reduce((n, g) => n + groups[g].length, 0)
 
+  // The window over the shown entries. The list's own top on the page offsets
+  // every slot; the dragged entry and the one holding the focus stay drawn
+  // wherever they are, so neither a drag nor typing loses its element.
+  const slots = useMemo(() => listSlots(groups), [groups])
+  const slotIndex = useMemo(() => new Map(slots.map((sl, i) => [slotKey(sl), i])), [slots])
+  const listRef = useRef<HTMLDivElement>(null)
+  const [listTop, setListTop] = useState(0)
+  // After every render: whatever is drawn above the list (a notice, the progress bar) moves it.
+  // eslint-disable-next-line react-hooks/exhaustive-deps
+  useLayoutEffect(() => {
+    const el = listRef.current
+    if (!el) return
+    const top = Math.round(el.getBoundingClientRect().top + window.scrollY)
+    if (top !== listTop) setListTop(top)
+  })
+  const [focusedId, setFocusedId] = useState<string | null>(null)
+  const keptDrag = dragId ? slotIndex.get(dragId) : undefined
+  const keptFocus = focusedId ? slotIndex.get(focusedId) : undefined
+  const rangeExtractor = useCallback(
+    (range: Range) => withKept(defaultRangeExtractor(range), [keptDrag, keptFocus]),
+    [keptDrag, keptFocus],
+  )
+  const dragging = dragId !== null
+  const virtualizer = useWindowVirtualizer({
+    count: slots.length,
+    estimateSize: (i) => (slots[i]?.kind === "gap" ? (dragging ? GAP_WHILE_DRAGGING : 0) : ENTRY_ESTIMATE),
+    overscan: shownCount <= DRAW_ALL_UP_TO ? slots.length : OVERSCAN,
+    scrollMargin: listTop,
+    getItemKey: (i) => (slots[i] ? slotKey(slots[i]) : i),
+    rangeExtractor,
+  })
+
   const change = useCallback((next: ListRow[]) => setWork(next), [])
 
   // The entry that gets the caret after the next render, and where it goes.
@@ -345,7 +427,12 @@ function ListEditorFor({ id, type, version, title, menu, onLiveTitle, onTrash }:
     const f = focusNext.current
     if (!f) return
     const el = inputs.current.get(f.id)
-    if (!el) return
+    if (!el) {
+      // Not drawn yet: bring it into the window; the next render focuses it.
+      const at = slotIndex.get(f.id)
+      if (at !== undefined) virtualizer.scrollToIndex(at, { align: "center" })
+      return
+    }
     focusNext.current = null
     el.focus()
     const at = f.at === "end" ? el.value.length : f.at
@@ -547,7 +634,6 @@ function ListEditorFor({ id, type, version, title, menu, onLiveTitle, onTrash }:
 
   const anyDirty = dirty || titleChanged
   const dragged = dragId ? rows.find((r) => r.id === dragId) : undefined
-  let shownGroups = 0
 
   return (
     <Paper variant="outlined" sx={{ p: 1, mb: 1.5 }} data-testid="list-editor" data-dirty={anyDirty || undefined}>
@@ -642,37 +728,45 @@ function ListEditorFor({ id, type, version, title, menu, onLiveTitle, onTrash }:
         onDragStart={onDragStart}
         onDragEnd={onDragEnd}
         onDragCancel={() => setDragId(null)}
+        // Entries come and go as the window moves: measure the drop targets throughout a drag.
+        measuring={{ droppable: { strategy: MeasuringStrategy.Always } }}
       >
         <SortableContext items={rows.map((r) => r.id)} strategy={verticalListSortingStrategy}>
-          <Box sx={{ pl: 0.5 }} data-testid="list-entries">
-            {GROUPS.map((g) => {
-              const list = groups[g]
-              const divider = list.length > 0 && shownGroups > 0
-              if (list.length > 0) shownGroups += 1
-              return (
-                <GroupArea key={g} group={g}>
-                  {divider && <Divider sx={{ borderBottomWidth: 2, borderColor: "text.disabled", my: 0.5 }} />}
-                  {list.map((r, i) => (
-                    <Box key={r.id}>
-                      {i > 0 && <Divider />}
-                      <EntryRow
-                        row={r}
-                        editing={editing}
-                        firstOfGroup={i === 0}
-                        index={editing ? (indexOf.get(r.id) ?? 0) : 0}
-                        onChange={onChange}
-                        onText={onText}
-                        onKey={onKey}
-                        onPaste={onPaste}
-                        onToTop={onToTop}
-                        onStep={onStep}
-                        inputRef={inputRef}
-                      />
-                    </Box>
-                  ))}
-                </GroupArea>
-              )
-            })}
+          <Box
+            ref={listRef}
+            data-testid="list-entries"
+            sx={{ position: "relative" }}
+            style={{ height: virtualizer.getTotalSize() }}
+            onFocusCapture={(e) => setFocusedId(entryOf(e.target))}
+            onBlurCapture={() => setFocusedId(null)}
+          >
+            {groupSpans(slots, (i) => virtualizer.measurementsCache[i], dragging ? GAP_WHILE_DRAGGING : 0).map(
+              (span) => (
+                <GroupArea key={span.group} group={span.group} top={span.top - listTop} height={span.height} />
+              ),
+            )}
+            {virtualizer.getVirtualItems().map((v) => (
+              <SlotBox
+                key={v.key}
+                data-index={v.index}
+                ref={virtualizer.measureElement}
+                style={{ transform: `translateY(${v.start - listTop}px)` }}
+              >
+                <SlotView
+                  slot={slots[v.index]}
+                  dragging={dragging}
+                  editing={editing}
+                  index={indexOf}
+                  onChange={onChange}
+                  onText={onText}
+                  onKey={onKey}
+                  onPaste={onPaste}
+                  onToTop={onToTop}
+                  onStep={onStep}
+                  inputRef={inputRef}
+                />
+              </SlotBox>
+            ))}
           </Box>
         </SortableContext>
         <DragOverlay>
