@@ -136,6 +136,13 @@ describe("notes", () => {
     await page.getByPlaceholder("Search: note, contact, task…").fill("Groc")
     await page.getByTestId("insert-result").filter({ hasText: "Groceries" }).click()
     await body.locator(`a.note-ref[data-item="${ids.task}"]`).filter({ hasText: "Groceries" }).waitFor()
+    // The same task once more, picked from the tasks' tree this time; undone, so the note reads as before.
+    await page.getByRole("button", { name: "Insert into text" }).click()
+    await page.getByRole("button", { name: "task", exact: true }).click()
+    await page.getByTestId("insert-tree").getByText("Groceries").click()
+    await poll(() => body.locator(`a.note-ref[data-item="${ids.task}"]`).count()).toBe(2)
+    await page.keyboard.press("Control+z")
+    await poll(() => body.locator(`a.note-ref[data-item="${ids.task}"]`).count()).toBe(1)
     await page.getByRole("button", { name: "Create" }).click()
     await page.getByLabel("Note title").waitFor({ state: "detached" })
 
