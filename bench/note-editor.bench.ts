@@ -239,8 +239,14 @@ describe("note editor", () => {
       empty: { paint: [], resolved: [], keys: [] },
       big: { paint: [], resolved: [], keys: [] },
     }
+    // One unmeasured opening first: the browser's first page pays for compiling the client.
+    const warm = await newPage()
+    await open(warm, notes.empty, 0, 0)
+    await warm.context().close()
     for (let run = 0; run < RUNS; run++) {
-      for (const which of ["empty", "big"] as const) {
+      // Taking turns at going first, so neither note always follows a closing page.
+      const order = run % 2 === 0 ? (["empty", "big"] as const) : (["big", "empty"] as const)
+      for (const which of order) {
         const page = await newPage()
         const [paint, resolved] = await open(
           page,
