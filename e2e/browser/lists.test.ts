@@ -143,6 +143,55 @@ describe("a shopping list", () => {
   })
 })
 
+async function dragOnto(page: Page, handleOf: string, onto: string) {
+  const from = await page.getByRole("button", { name: `Move “${handleOf}”`, exact: false }).boundingBox()
+  const to = await page.locator(`[data-entry="${onto}"]`).boundingBox()
+  if (!from || !to) throw new Error("entries are not laid out")
+  await page.mouse.move(from.x + from.width / 2, from.y + from.height / 2)
+  await page.mouse.down()
+  await page.mouse.move(from.x + from.width / 2, from.y - 20, { steps: 5 })
+  await page.mouse.move(to.x + to.width / 2, to.y + 4, { steps: 20 })
+  await page.mouse.up()
+}
+
+describe("a long list", () => {
+  it("draws the entries near the window only, and still moves, drags, steps by keys and adds at the far end", async () => {
+    const n = 400
+    const rows = Array.from({ length: n }, (_, i) => ({ id: `r${i}`, text: `line ${i}`, done: false }))
+    const id = await call<string>("create_item", { p_type: "list", p_title: "Long" })
+    await call("set_list", { p_id: id, p_expected_version: 1, p_rows: rows })
+    const page = await openList(id)
+    await editor(page).getByText("line 0", { exact: true }).waitFor()
+    const drawn = await page.locator("[data-entry]").count()
+    expect(drawn).toBeGreaterThan(10)
+    expect(drawn).toBeLessThan(100)
+
+    // At the far end: the last entry to the top, then a drag and two steps up by keys.
+    await page.evaluate(() => window.scrollTo(0, document.documentElement.scrollHeight))
+    await page.locator('[data-entry="r399"]').getByRole("button", { name: "Move to top" }).click()
+    await page.locator('[data-entry="r398"]').evaluate((el) => el.scrollIntoView({ block: "center" }))
+    await dragOnto(page, "line 398", "r396")
+    await poll(() => shownTexts(page).then((t) => t.slice(-3))).toEqual(["line 398", "line 396", "line 397"])
+    await page.getByRole("button", { name: /^Move “line 397”/ }).focus()
+    await page.keyboard.press("ArrowUp")
+    await page.keyboard.press("ArrowUp")
+    await expect.poll(() => page.evaluate(() => document.activeElement?.getAttribute("aria-label"))).toMatch(/line 397/)
+    await done(page)
+    await poll(async () => {
+      const texts = (await stored$(id)).rows.map((r) => r.text)
+      return [texts[0], ...texts.slice(-4)]
+    }).toEqual(["line 399", "line 395", "line 397", "line 398", "line 396"])
+
+    // Add item from the top of the page: the caret goes to the new entry at the far end.
+    await page.evaluate(() => window.scrollTo(0, 0))
+    await button(page, "Add item").click()
+    await page.keyboard.type("new at the end")
+    await done(page)
+    await poll(async () => (await stored$(id)).rows.at(-1)?.text).toBe("new at the end")
+    expect((await stored$(id)).rows).toHaveLength(n + 1)
+  })
+})
+
 describe("two tabs on one list", () => {
   it("tells the later save that the list changed and keeps what was typed there", async () => {
     const id = await call<string>("create_item", { p_type: "list", p_title: "Shared" })

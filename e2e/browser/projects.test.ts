@@ -1,7 +1,7 @@
 // Projects end to end: a project made with its dates in the section's dialog,
 // a sub-project inside it, and each listed on the other's page on its side of
 // the divider (the parent above, the sub-project below). A space made with
-// its kind. A real local backend, the client built against it, Chromium.
+// its kind and icon. A real local backend, the client built against it, Chromium.
 import type { Locator, Page } from "playwright-core"
 import { afterAll, beforeAll, describe, expect, it, vi } from "vitest"
 import { startWithUsers, type SignedInUsers } from "./signedInUsers"
@@ -129,18 +129,31 @@ describe("projects and spaces", () => {
     }).toEqual(["25", "25"])
   })
 
-  it("makes a space from its dialog, kind chosen", async () => {
+  it("makes a space from its dialog, kind and icon chosen, and changes the icon on its page", async () => {
     const page = await users.openAs(PIA, "/spaces")
     await page.getByRole("button", { name: "New space" }).first().click()
     const dialog = page.getByRole("dialog")
     await dialog.getByLabel("Name").fill("Choir")
     await dialog.getByTestId("space-kind").click()
     await page.getByRole("option", { name: "Community" }).click()
+    await dialog.getByRole("radio", { name: "Music" }).click()
     await dialog.getByRole("button", { name: "Add" }).click()
     await dialog.waitFor({ state: "detached" })
     const choir = await idOf("space", "Choir")
-    // The kind is not read by the client; the page shows the space as made.
+    const iconIn = (where: Locator) => where.locator("svg[data-icon]").first().getAttribute("data-icon")
+    await poll(() => iconIn(page.locator(`[data-row="${choir}"]`))).toBe("music")
+
+    // The page shows the space as made, with its icon; an editor picks another from it.
     await page.goto(`${users.stack.web.url}/item/${choir}`)
     await page.getByTestId("item-title").getByText("Choir").waitFor()
+    const titleCard = page.getByTestId("title-editor")
+    await poll(() => iconIn(titleCard)).toBe("music")
+    await titleCard.getByRole("button", { name: "Choose icon" }).click()
+    await page.getByRole("radio", { name: "Home" }).click()
+    await poll(() => iconIn(titleCard)).toBe("home")
+    await poll(
+      async () =>
+        (await users.clients[PIA.email].from("space_details").select("icon").eq("item_id", choir)).data?.[0]?.icon,
+    ).toBe("home")
   })
 })
