@@ -33,10 +33,16 @@ afterAll(async () => {
   await users?.close()
 })
 
-// Monday 15 March 2027, 10:00 in Madrid (CET) is 18:00 in Tokyo; from the
-// 28th Madrid is on summer time and the same 10:00 is 17:00 in Tokyo.
-const FIRST = "2027-03-15T09:00:00.000Z"
-const WINDOW: [number, number] = [Date.parse("2027-03-01T00:00:00Z"), Date.parse("2027-06-01T00:00:00Z")]
+// Mondays around next year's spring clock change in Madrid (the last Sunday
+// of March): 10:00 in Madrid is 18:00 in Tokyo before it and 17:00 after it.
+const DAY = 86_400_000
+const Y = new Date().getUTCFullYear() + 1
+const CHANGE = Date.UTC(Y, 2, 31) - new Date(Date.UTC(Y, 2, 31)).getUTCDay() * DAY
+const dayFrom = (days: number) => new Date(CHANGE + days * DAY).toISOString().slice(0, 10)
+const [M0, M1, TUE, M2, M3, M4, M5] = [-13, -6, -5, 1, 8, 15, 22].map(dayFrom)
+const compact = (day: string) => day.replace(/-/g, "")
+const FIRST = `${M0}T09:00:00.000Z`
+const WINDOW: [number, number] = [Date.parse(`${Y}-03-01T00:00:00Z`), Date.parse(`${Y}-06-01T00:00:00Z`)]
 
 interface RawEvent {
   id: string
@@ -132,8 +138,8 @@ describe("events", () => {
     const dialog = page.getByRole("dialog").filter({ hasText: "New event" })
     await dialog.getByLabel("Name").fill("Madrid standup")
     // The clock fields are the viewer's: 18:00 in Tokyo.
-    await dialog.getByTestId("create-start").fill("2027-03-15T18:00")
-    expect(await dialog.getByTestId("create-end").inputValue()).toBe("2027-03-15T19:00")
+    await dialog.getByTestId("create-start").fill(`${M0}T18:00`)
+    expect(await dialog.getByTestId("create-end").inputValue()).toBe(`${M0}T19:00`)
     await dialog.getByLabel("In another time zone").check()
     const zone = dialog.getByRole("combobox", { name: "Event time zone" })
     await zone.fill("Europe/Madrid")
@@ -145,7 +151,7 @@ describe("events", () => {
 
     await poll(async () => (await eventRows()).find((r) => r.title === "Madrid standup")?.event_details).toEqual({
       starts_at: FIRST,
-      ends_at: "2027-03-15T10:00:00.000Z",
+      ends_at: `${M0}T10:00:00.000Z`,
       location_text: null,
       is_all_day: false,
       timezone: "Europe/Madrid",
@@ -157,134 +163,132 @@ describe("events", () => {
     // Tokyo sees 18:00 before the clock change and 17:00 after it, each with Madrid's offset.
     await search(page, "Madrid standup")
     await poll(() => timeOf(listRow(page, key(FIRST)))).toBe("6:00 PM – 7:00 PM · GMT+1")
-    expect(await timeOf(listRow(page, key("2027-03-22T09:00:00.000Z")))).toBe("6:00 PM – 7:00 PM · GMT+1")
-    expect(await timeOf(listRow(page, key("2027-03-29T08:00:00.000Z")))).toBe("5:00 PM – 6:00 PM · GMT+2")
+    expect(await timeOf(listRow(page, key(`${M1}T09:00:00.000Z`)))).toBe("6:00 PM – 7:00 PM · GMT+1")
+    expect(await timeOf(listRow(page, key(`${M2}T08:00:00.000Z`)))).toBe("5:00 PM – 6:00 PM · GMT+2")
     // The first date of a series offers no "this and following".
     await page.locator(`[data-occ="${key(FIRST)}"]`).click()
     await page.getByRole("menuitem", { name: "Edit this occurrence…" }).waitFor()
     expect(await page.getByRole("menuitem", { name: "Edit this and following…" }).count()).toBe(0)
     await page.keyboard.press("Escape")
 
-    // Move the 22nd to Tuesday 20:00 Tokyo time.
-    await occurrenceMenu(page, key("2027-03-22T09:00:00.000Z"), "Edit this occurrence…")
+    // Move the second Monday to Tuesday 20:00 Tokyo time.
+    await occurrenceMenu(page, key(`${M1}T09:00:00.000Z`), "Edit this occurrence…")
     const occ = page.getByRole("dialog").filter({ hasText: "One occurrence of the series" })
-    expect(await occ.getByTestId("occ-start").inputValue()).toBe("2027-03-22T18:00")
-    await occ.getByTestId("occ-start").fill("2027-03-23T20:00")
-    await occ.getByTestId("occ-end").fill("2027-03-23T21:00")
+    expect(await occ.getByTestId("occ-start").inputValue()).toBe(`${M1}T18:00`)
+    await occ.getByTestId("occ-start").fill(`${TUE}T20:00`)
+    await occ.getByTestId("occ-end").fill(`${TUE}T21:00`)
     await occ.getByRole("button", { name: "Save" }).click()
     await occ.waitFor({ state: "detached" })
     expect(new URL(page.url()).pathname).toBe("/events")
     await poll(() => exceptionsOf([seriesId])).toEqual([
       {
         itemId: seriesId,
-        originalStart: "2027-03-22T09:00:00.000Z",
+        originalStart: `${M1}T09:00:00.000Z`,
         cancelled: false,
-        startsAt: "2027-03-23T11:00:00.000Z",
-        endsAt: "2027-03-23T12:00:00.000Z",
+        startsAt: `${TUE}T11:00:00.000Z`,
+        endsAt: `${TUE}T12:00:00.000Z`,
         title: null,
         locationText: null,
       },
     ])
-    await poll(() => timeOf(listRow(page, key("2027-03-22T09:00:00.000Z")))).toBe("8:00 PM – 9:00 PM · GMT+1")
+    await poll(() => timeOf(listRow(page, key(`${M1}T09:00:00.000Z`)))).toBe("8:00 PM – 9:00 PM · GMT+1")
 
-    // Cancel the 5th of April: it leaves the list, and comes back from the event's occurrences panel.
-    const april5 = key("2027-04-05T08:00:00.000Z")
-    await occurrenceMenu(page, april5, "Cancel this occurrence")
-    await listRow(page, april5).waitFor({ state: "detached" })
-    expect(
-      (await exceptionsOf([seriesId])).find((x) => x.originalStart === "2027-04-05T08:00:00.000Z")?.cancelled,
-    ).toBe(true)
+    // Cancel the fourth Monday: it leaves the list, and comes back from the event's occurrences panel.
+    const fourth = key(`${M3}T08:00:00.000Z`)
+    await occurrenceMenu(page, fourth, "Cancel this occurrence")
+    await listRow(page, fourth).waitFor({ state: "detached" })
+    expect((await exceptionsOf([seriesId])).find((x) => x.originalStart === `${M3}T08:00:00.000Z`)?.cancelled).toBe(
+      true,
+    )
     const item = await users.openAs(EVA, `/item/${seriesId}`, tokyo)
     await item.getByTestId("event-Start").filter({ hasText: "GMT+1" }).waitFor()
     const panel = item.getByTestId("occurrences-panel")
     await panel.getByRole("button", { name: "Occurrences" }).click()
-    const cancelledRow = panel.locator(`[data-occurrence="${april5}"]`)
+    const cancelledRow = panel.locator(`[data-occurrence="${fourth}"]`)
     await cancelledRow.getByText("cancelled").waitFor()
     await panel
-      .locator(`[data-occurrence="${key("2027-03-22T09:00:00.000Z")}"]`)
+      .locator(`[data-occurrence="${key(`${M1}T09:00:00.000Z`)}"]`)
       .getByText("moved")
       .waitFor()
-    await occurrenceMenu(item, april5, "Restore this occurrence")
+    await occurrenceMenu(item, fourth, "Restore this occurrence")
     await cancelledRow.getByText("cancelled").waitFor({ state: "detached" })
-    expect((await exceptionsOf([seriesId])).map((x) => x.originalStart)).toEqual(["2027-03-22T09:00:00.000Z"])
+    expect((await exceptionsOf([seriesId])).map((x) => x.originalStart)).toEqual([`${M1}T09:00:00.000Z`])
     await item.close()
     await page.reload()
     await search(page, "Madrid standup")
-    await listRow(page, april5).waitFor()
+    await listRow(page, fourth).waitFor()
 
-    // Split at the 12th of April: from there on the series is new, an hour later and renamed.
-    await occurrenceMenu(page, key("2027-04-12T08:00:00.000Z"), "Edit this and following…")
+    // Split at the fifth Monday: from there on the series is new, an hour later and renamed.
+    await occurrenceMenu(page, key(`${M4}T08:00:00.000Z`), "Edit this and following…")
     const split = page.getByRole("dialog").filter({ hasText: "This and following occurrences" })
     await split.getByLabel("Name").fill("Madrid standup (late)")
-    await split.getByTestId("occ-start").fill("2027-04-12T18:00")
-    await split.getByTestId("occ-end").fill("2027-04-12T19:00")
+    await split.getByTestId("occ-start").fill(`${M4}T18:00`)
+    await split.getByTestId("occ-end").fill(`${M4}T19:00`)
     await split.getByRole("button", { name: "Save" }).click()
     await split.waitFor({ state: "detached" })
     await poll(async () => (await eventRows()).filter((r) => r.title?.startsWith("Madrid standup")).length).toBe(2)
     const rows = await eventRows()
     const old = rows.find((r) => r.id === seriesId)!
     const late = rows.find((r) => r.title === "Madrid standup (late)")!
-    // One second before 10:00 on the 12th, as Madrid's wall clock writes it.
-    expect(old.event_details!.rrule).toBe("FREQ=WEEKLY;INTERVAL=1;UNTIL=20270412T095959Z")
+    // One second before 10:00 on the fifth Monday, as Madrid's wall clock writes it.
+    expect(old.event_details!.rrule).toBe(`FREQ=WEEKLY;INTERVAL=1;UNTIL=${compact(M4)}T095959Z`)
     expect(late.event_details).toMatchObject({
-      starts_at: "2027-04-12T09:00:00.000Z",
-      ends_at: "2027-04-12T10:00:00.000Z",
+      starts_at: `${M4}T09:00:00.000Z`,
+      ends_at: `${M4}T10:00:00.000Z`,
       timezone: "Europe/Madrid",
       rrule: "FREQ=WEEKLY;INTERVAL=1",
     })
-    await poll(() => timeOf(listRow(page, occKey(late.id, "2027-04-19T09:00:00.000Z")))).toBe(
-      "6:00 PM – 7:00 PM · GMT+2",
-    )
-    expect(await listRow(page, key("2027-04-12T08:00:00.000Z")).count()).toBe(0)
-    expect(await listRow(page, key("2027-04-05T08:00:00.000Z")).count()).toBe(1)
+    await poll(() => timeOf(listRow(page, occKey(late.id, `${M5}T09:00:00.000Z`)))).toBe("6:00 PM – 7:00 PM · GMT+2")
+    expect(await listRow(page, key(`${M4}T08:00:00.000Z`)).count()).toBe(0)
+    expect(await listRow(page, key(`${M3}T08:00:00.000Z`)).count()).toBe(1)
 
-    // The calendars: March 2027 in the month grid, the moved date on its new day.
+    // The calendars: March in the month grid, the moved date on its new day.
     await page.getByRole("combobox", { name: "View" }).click()
     await page.getByRole("option", { name: "Month" }).click()
     const calendar = page.getByTestId("events-calendar")
-    while ((await calendar.getByTestId("calendar-title").textContent()) !== "March 2027")
+    while ((await calendar.getByTestId("calendar-title").textContent()) !== `March ${Y}`)
       await calendar.getByRole("button", { name: "Next" }).click()
     const cell = (day: string) => calendar.locator(`[data-cell="${day}"]`)
-    await cell("2027-03-15")
+    await cell(`${M0}`)
       .locator(`[data-entry="${key(FIRST)}"]`)
       .waitFor()
-    expect(await cell("2027-03-22").locator("[data-entry]").count()).toBe(0)
-    await cell("2027-03-23")
-      .locator(`[data-entry="${key("2027-03-22T09:00:00.000Z")}"]`)
+    expect(await cell(`${M1}`).locator("[data-entry]").count()).toBe(0)
+    await cell(`${TUE}`)
+      .locator(`[data-entry="${key(`${M1}T09:00:00.000Z`)}"]`)
       .waitFor()
-    await cell("2027-03-29")
-      .locator(`[data-entry="${key("2027-03-29T08:00:00.000Z")}"]`)
+    await cell(`${M2}`)
+      .locator(`[data-entry="${key(`${M2}T08:00:00.000Z`)}"]`)
       .waitFor()
     // A day number selects the day and lists it under the grid.
-    await calendar.locator('[data-day="2027-03-23"]').click()
+    await calendar.locator(`[data-day="${TUE}"]`).click()
     const selected = page.getByTestId("selected-day")
-    await poll(() => timeOf(selected.locator(`[data-occ-row="${key("2027-03-22T09:00:00.000Z")}"]`))).toBe(
+    await poll(() => timeOf(selected.locator(`[data-occ-row="${key(`${M1}T09:00:00.000Z`)}"]`))).toBe(
       "8:00 PM – 9:00 PM · GMT+1",
     )
 
     // The week of the clock change: Monday at 17:00 in Tokyo, drawn at that height.
     await page.getByRole("combobox", { name: "View" }).click()
     await page.getByRole("option", { name: "Week" }).click()
-    while (!(await calendar.locator('[data-column="2027-03-29"]').count()))
+    while (!(await calendar.locator(`[data-column="${M2}"]`).count()))
       await calendar.getByRole("button", { name: "Next" }).click()
-    const monday = calendar.locator('[data-column="2027-03-29"]')
-    const entry = monday.locator(`[data-entry="${key("2027-03-29T08:00:00.000Z")}"]`)
+    const monday = calendar.locator(`[data-column="${M2}"]`)
+    const entry = monday.locator(`[data-entry="${key(`${M2}T08:00:00.000Z`)}"]`)
     await entry.waitFor()
     const top = async (l: Locator) => (await l.boundingBox())!.y - (await monday.boundingBox())!.y
     const hour = (await monday.boundingBox())!.height / 24
     expect(Math.round((await top(entry)) / hour)).toBe(17)
 
-    // The day view of the 23rd holds only the moved date, at 20:00.
+    // The day view of that Tuesday holds only the moved date, at 20:00.
     await page.getByRole("combobox", { name: "View" }).click()
     await page.getByRole("option", { name: "Day" }).click()
-    while ((await calendar.locator("[data-column]").getAttribute("data-column")) !== "2027-03-23") {
+    while ((await calendar.locator("[data-column]").getAttribute("data-column")) !== `${TUE}`) {
       const shown = (await calendar.locator("[data-column]").getAttribute("data-column"))!
-      await calendar.getByRole("button", { name: shown < "2027-03-23" ? "Next" : "Previous" }).click()
+      await calendar.getByRole("button", { name: shown < `${TUE}` ? "Next" : "Previous" }).click()
     }
-    const day = calendar.locator('[data-column="2027-03-23"]')
+    const day = calendar.locator(`[data-column="${TUE}"]`)
     const moved = day.locator("[data-entry]")
     await poll(() => moved.count()).toBe(1)
-    expect(await moved.getAttribute("data-entry")).toBe(key("2027-03-22T09:00:00.000Z"))
+    expect(await moved.getAttribute("data-entry")).toBe(key(`${M1}T09:00:00.000Z`))
     expect(Math.round(((await moved.boundingBox())!.y - (await day.boundingBox())!.y) / hour)).toBe(20)
     await page.close()
   })
@@ -319,15 +323,15 @@ describe("events", () => {
 
     // Out as a file and back in: every date twice, the moved one moved in both.
     const before = await occurrencesNow("Madrid standup")
-    expect(before).toContain("Madrid standup 2027-03-23T11:00:00.000Z–2027-03-23T12:00:00.000Z")
+    expect(before).toContain(`Madrid standup ${TUE}T11:00:00.000Z–${TUE}T12:00:00.000Z`)
     const page = await users.openAs(EVA, "/events", tokyo)
     const [download] = await Promise.all([
       page.waitForEvent("download"),
       page.getByRole("button", { name: "Export calendar (.ics)" }).click(),
     ])
     const text = readFileSync(await download.path(), "utf8")
-    expect(text).toContain("RRULE:FREQ=WEEKLY;INTERVAL=1;UNTIL=20270412T075959Z")
-    expect(text).toContain("DTSTART;TZID=Europe/Madrid:20270315T100000")
+    expect(text).toContain(`RRULE:FREQ=WEEKLY;INTERVAL=1;UNTIL=${compact(M4)}T075959Z`)
+    expect(text).toContain(`DTSTART;TZID=Europe/Madrid:${compact(M0)}T100000`)
     await page
       .getByTestId("ics-input")
       .setInputFiles({ name: "back.ics", mimeType: "text/calendar", buffer: Buffer.from(text) })
@@ -343,8 +347,8 @@ describe("events", () => {
     await page.getByRole("button", { name: "New event" }).click()
     const dialog = page.getByRole("dialog").filter({ hasText: "New event" })
     await dialog.getByLabel("Name").fill("Backwards")
-    await dialog.getByTestId("create-start").fill("2027-05-10T18:00")
-    await dialog.getByTestId("create-end").fill("2027-05-10T17:00")
+    await dialog.getByTestId("create-start").fill(`${Y}-05-10T18:00`)
+    await dialog.getByTestId("create-end").fill(`${Y}-05-10T17:00`)
     await dialog.getByRole("button", { name: "Create" }).click()
     await dialog.getByTestId("field-error").filter({ hasText: "the end is before the start" }).waitFor()
     await dialog.getByRole("button", { name: "Cancel" }).click()
@@ -354,13 +358,13 @@ describe("events", () => {
       "VERSION:2.0",
       "BEGIN:VEVENT",
       "UID:bad-rule@test",
-      "DTSTART:20270510T090000Z",
+      `DTSTART:${Y}0510T090000Z`,
       "SUMMARY:Every nothing",
       "RRULE:FREQ=MONTHLY;BYSETPOS=0",
       "END:VEVENT",
       "BEGIN:VEVENT",
       "UID:bad-freq@test",
-      "DTSTART:20270510T090000Z",
+      `DTSTART:${Y}0510T090000Z`,
       "SUMMARY:Sometimes",
       "RRULE:FREQ=SOMETIMES",
       "END:VEVENT",
@@ -379,7 +383,7 @@ describe("events", () => {
     await expect(
       users.call(EVA, "create_event", {
         p_title: "Nowhere",
-        p_starts_at: "2027-05-10T09:00:00Z",
+        p_starts_at: `${Y}-05-10T09:00:00Z`,
         p_ends_at: null,
         p_location_text: null,
         p_is_all_day: false,
