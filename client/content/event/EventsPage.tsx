@@ -27,9 +27,9 @@ import { fileNameOf, saveTextFile } from "./download"
 import { EventCreateDialog } from "./EventCreateDialog"
 import { eventExceptionsQuery, eventsQuery } from "./eventQueries"
 import { cancelInstance, createEvent, setInstance } from "./eventsData"
-import { exportCalendar, parseCalendar } from "./ics"
+import { exportCalendar, importProblem, parseCalendar } from "./ics"
 import { OccurrenceActions, seriesOf, useEventsStale } from "./occurrenceActions"
-import { expandOccurrences, ruleParses, type EventRow, type Occurrence } from "./recurrence"
+import { expandOccurrences, type EventRow, type Occurrence } from "./recurrence"
 import { defaultEventZone, instantFromWallTime, viewerZone, wallTimeAsUtc, zoneDiffers, zoneLabel } from "./zones"
 
 const EventsCalendar = lazy(() => import("./EventsCalendar"))
@@ -250,9 +250,13 @@ export function EventsPage() {
     let made = 0
     const failures: string[] = []
     for (const ev of parsed) {
-      // The backend takes some rules the engine cannot expand (BYSETPOS=0): such an event would show once.
-      if (ev.details.rrule && !ruleParses(ev.details.rrule)) {
-        failures.push(`${ev.title || t("sec.common.noName")}: ${t("sec.events.badRule", { rule: ev.details.rrule })}`)
+      const problem = importProblem(ev)
+      if (problem) {
+        const why =
+          problem.kind === "badRule"
+            ? t("sec.events.badRule", { rule: problem.rule })
+            : t("sec.events.beforeStart", { date: f.fmtDate(problem.at, { dateStyle: "medium" }) })
+        failures.push(`${ev.title || t("sec.common.noName")}: ${why}`)
         continue
       }
       try {

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest"
-import { exportCalendar, parseCalendar } from "./ics"
+import { exportCalendar, importProblem, parseCalendar } from "./ics"
 import { expandOccurrences, type EventDetails, type EventException, type EventRow } from "./recurrence"
 
 function row(id: string, title: string, d: Partial<EventDetails>): EventRow {
@@ -149,5 +149,35 @@ describe("calendar files", () => {
       ["2026-01-07T07:00:00.000Z", true],
     ])
     expect(b.details.starts_at).toBe("2026-01-05T07:00:00.000Z")
+  })
+})
+
+describe("importProblem", () => {
+  const file = (...lines: string[]) =>
+    parseCalendar(
+      ["BEGIN:VCALENDAR", "BEGIN:VEVENT", "UID:u1", "SUMMARY:S", ...lines, "END:VEVENT", "END:VCALENDAR"].join("\r\n"),
+      "UTC",
+      "UTC",
+    )[0]
+  it.each([
+    { name: "a single event", lines: ["DTSTART:20270510T090000Z"], problem: null },
+    { name: "a readable rule", lines: ["DTSTART:20270510T090000Z", "RRULE:FREQ=WEEKLY;INTERVAL=1"], problem: null },
+    {
+      name: "a rule the engine refuses although the backend takes it",
+      lines: ["DTSTART:20270510T090000Z", "RRULE:FREQ=MONTHLY;BYSETPOS=0"],
+      problem: { kind: "badRule", rule: "FREQ=MONTHLY;BYSETPOS=0" },
+    },
+    {
+      name: "a cancelled date before the start",
+      lines: ["DTSTART:20270510T090000Z", "RRULE:FREQ=WEEKLY", "EXDATE:20270503T090000Z"],
+      problem: { kind: "beforeStart", at: "2027-05-03T09:00:00.000Z" },
+    },
+    {
+      name: "a cancelled date on the start",
+      lines: ["DTSTART:20270510T090000Z", "RRULE:FREQ=WEEKLY", "EXDATE:20270510T090000Z"],
+      problem: null,
+    },
+  ])("$name", ({ lines, problem }) => {
+    expect(importProblem(file(...lines))).toEqual(problem)
   })
 })

@@ -2,7 +2,7 @@
 // as EXDATE and moved ones as overriding VEVENTs, out and back in. Timed
 // series keep their zone as a TZID with the IANA name, which calendar
 // programs resolve from their own database.
-import { dateInZone, seriesZone, type EventDetails, type EventException, type EventRow } from "./recurrence"
+import { dateInZone, ruleParses, seriesZone, type EventDetails, type EventException, type EventRow } from "./recurrence"
 import { instantFromWallTime, isValidZone, wallTimeAsUtc } from "./zones"
 
 export interface ExportedEvent {
@@ -314,4 +314,20 @@ function cancelledAt(instant: number): Omit<EventException, "itemId"> {
     title: null,
     locationText: null,
   }
+}
+
+export type ImportProblem = { kind: "badRule"; rule: string } | { kind: "beforeStart"; at: string }
+
+/**
+ * Why an imported event cannot be saved whole, or null. The backend takes some
+ * rules the engine cannot expand, and refuses a changed date before the series
+ * starts only once the event itself is saved; both are caught before.
+ */
+export function importProblem(ev: ImportedEvent): ImportProblem | null {
+  const rule = ev.details.rrule
+  if (!rule) return null
+  if (!ruleParses(rule)) return { kind: "badRule", rule }
+  const start = Date.parse(ev.details.starts_at)
+  const early = ev.exceptions.find((x) => Date.parse(x.originalStart) < start)
+  return early ? { kind: "beforeStart", at: early.originalStart } : null
 }
