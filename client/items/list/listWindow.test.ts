@@ -39,7 +39,7 @@ describe("list slots", () => {
 describe("group drop areas", () => {
   // Slots 40 px high from 100, gaps 0 high.
   const slots = listSlots(groups(["h1", "h2"], [], ["l1"]))
-  const heights = slots.map((s) => (s.kind === "gap" ? 0 : 40))
+  const heights = slots.map((s): number => (s.kind === "gap" ? 0 : 40))
   const starts = heights.map((_, i) => 100 + heights.slice(0, i).reduce((a, b) => a + b, 0))
   const at = (i: number) => (i < slots.length ? { start: starts[i], end: starts[i] + heights[i] } : undefined)
 
