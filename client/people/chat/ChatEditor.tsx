@@ -11,6 +11,7 @@ import Typography from "@mui/material/Typography"
 import { useQuery, useQueryClient } from "@tanstack/react-query"
 import { useState } from "react"
 import { MessageThread } from "../../comments/MessageThread"
+import { isProcedureReady } from "../../data/pendingProcedures"
 import { invalidateKeys } from "../../data/queryKeys"
 import { useI18n } from "../../i18n"
 import type { ItemEditorProps } from "../../items/item/editorProps"
@@ -20,9 +21,14 @@ import { TitleDialog } from "../../items/item/TitleDialog"
 import { TypeIcon } from "../../items/registry/TypeIcon"
 import { MoreMenu } from "../../items/sections/MoreMenu"
 
+// Like the page, the header asks nothing of a database without the chat read.
+function chatReadable(): boolean {
+  return isProcedureReady("get_chat")
+}
+
 export function ChatHeader({ id, version, title, menu, onTrash }: ItemEditorProps) {
   const { t } = useI18n()
-  const chat = useQuery(chatQuery(id))
+  const chat = useQuery({ ...chatQuery(id), enabled: chatReadable() })
   const client = useQueryClient()
   const [renaming, setRenaming] = useState(false)
   const summary = chat.data
@@ -84,7 +90,7 @@ export function ChatHeader({ id, version, title, menu, onTrash }: ItemEditorProp
 }
 
 export default function ChatEditor(props: ItemEditorProps) {
-  const chat = useQuery(chatQuery(props.id))
+  const chat = useQuery({ ...chatQuery(props.id), enabled: chatReadable() })
   return (
     <Box sx={{ display: "flex", flexDirection: "column", gap: 1.5, mb: 1.5 }}>
       <ChatHeader {...props} />
