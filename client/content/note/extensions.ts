@@ -6,7 +6,7 @@ import StarterKit from "@tiptap/starter-kit"
 import { embeddedItems, fileVariants } from "../../data/noteEmbeds"
 import { t } from "../../i18n"
 import { typeName } from "../../items/registry/typeNames"
-import { isAllowedUri, isDataUri } from "./sanitize"
+import { isAllowedUri, isDataUri } from "./safeMarkup"
 
 export const OPEN_ITEM_EVENT = "kelvoria:open-item"
 export const VIEW_IMAGE_EVENT = "kelvoria:view-image"
@@ -113,7 +113,15 @@ export const NoteImage = Node.create({
       renderHTML: (a: Record<string, unknown>) => (a[name] == null ? {} : { [html]: a[name] as string }),
     })
     return {
-      src: plain("src", "src"),
+      src: {
+        default: null,
+        // As for links: an address of an allowed kind, never inline data.
+        parseHTML: (el: HTMLElement) => {
+          const src = el.getAttribute("src")
+          return src !== null && isAllowedUri(src) && !isDataUri(src) ? src : null
+        },
+        renderHTML: (a: Record<string, unknown>) => (a.src == null ? {} : { src: a.src as string }),
+      },
       alt: plain("alt", "alt"),
       title: plain("title", "title"),
       dataFile: plain("dataFile", "data-file"),
@@ -125,11 +133,11 @@ export const NoteImage = Node.create({
     return [
       {
         tag: "img",
-        // A picture whose inline data the sanitiser took away has nothing left to show.
+        // Inline data is refused outright; a picture with neither a usable address nor a file shows nothing.
         getAttrs: (el) => {
           const src = el.getAttribute("src")
-          if (src === null ? !el.hasAttribute("data-file") : isDataUri(src)) return false
-          return null
+          if (src !== null && isDataUri(src)) return false
+          return (src !== null && isAllowedUri(src)) || el.hasAttribute("data-file") ? null : false
         },
       },
     ]

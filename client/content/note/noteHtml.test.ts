@@ -2,7 +2,7 @@ import { describe, expect, it, vi } from "vitest"
 vi.mock("../../data/backend", async () => ({ backend: (await import("../../testing/fakeBackend")).fake.backend }))
 import { referencedIds } from "../../data/noteEmbeds"
 import { roundTrip } from "./noteHtml"
-import { isAllowedUri } from "./sanitize"
+import { isAllowedUri } from "./safeMarkup"
 
 const ID = "0a1b2c3d-4e5f-4a6b-8c7d-8e9f0a1b2c3d"
 const V = "11111111-2222-4333-8444-555555555555"
@@ -74,6 +74,23 @@ describe("note HTML: hostile input", () => {
     ["javascript link", '<p><a href="javascript:alert(1)">x</a></p>', "<p>x</p>"],
     ["javascript link hidden by spaces and case", '<p><a href=" JaVa\tScRiPt:alert(1)">x</a></p>', "<p>x</p>"],
     ["data picture", '<img src="data:image/png;base64,AAAA">', "<p></p>"],
+    ["data picture of a file", `<img src="data:image/png;base64,AAAA" data-file="${ID}">`, "<p></p>"],
+    ["script picture", '<img src="javascript:alert(1)">', "<p></p>"],
+    [
+      "script address on a file picture",
+      `<img src="javascript:alert(1)" data-file="${ID}" data-variant="${V}">`,
+      `<img data-file="${ID}" data-variant="${V}">`,
+    ],
+    [
+      "unknown elements keep only their text",
+      '<p>a<span style="x"><font>b</font></span></p><table><tr><td>c</td></tr></table>',
+      "<p>ab</p><p>c</p>",
+    ],
+    [
+      "link attributes beyond the schema",
+      '<p><a href="https://e.test" onclick="x()" style="x">y</a></p>',
+      `<p><a ${LINK} href="https://e.test">y</a></p>`,
+    ],
     ["data link", '<p><a href="data:text/html,x">x</a></p>', "<p>x</p>"],
     ["iframe and style", '<iframe src="https://x.test"></iframe><style>p{}</style><p>k</p>', "<p>k</p>"],
     ["foreign attributes", '<p style="color:red" data-x="1" id="i">k</p>', "<p>k</p>"],

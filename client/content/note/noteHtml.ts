@@ -3,7 +3,7 @@ import { Editor, type JSONContent } from "@tiptap/core"
 import { DOMParser as DocParser, type Node as DocNode, type Schema } from "@tiptap/pm/model"
 import { linkifyTree } from "../../components/linkify"
 import { noteExtensions } from "./extensions"
-import { sanitizeNoteTree } from "./sanitize"
+import { flattenDeepTags } from "./safeMarkup"
 
 // Line breaks between blocks, as the editor's own HTML loading drops them.
 const LAYOUT_BREAK = /^(\n\s\s|\n)$/
@@ -16,12 +16,13 @@ function dropLayoutBreaks(root: Element): void {
 }
 
 /**
- * A stored body as a document of the editor's schema: made safe, bare
- * addresses linked, and parsed once. A 400 KB note costs one HTML parse this
- * way, not one for the sanitiser, one for the linker and one for the editor.
+ * A stored body as a document of the editor's schema, parsed once. The
+ * schema's parser is the sanitiser: only its elements and attributes survive,
+ * links only with allowed addresses, pictures never as inline data; the tree
+ * it reads lives in an inert document that runs no script and loads nothing.
  */
 export function noteDoc(schema: Schema, stored: string | null): DocNode {
-  const tree = sanitizeNoteTree(stored ?? "")
+  const tree = new window.DOMParser().parseFromString(flattenDeepTags(stored ?? ""), "text/html").body
   linkifyTree(tree)
   dropLayoutBreaks(tree)
   return DocParser.fromSchema(schema).parse(tree)

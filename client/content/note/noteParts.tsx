@@ -24,7 +24,7 @@ import { uploadFile, FILE_MAX_BYTES } from "../../data/fileUpload"
 import { useI18n } from "../../i18n"
 import { noteExtensions, OPEN_ITEM_EVENT, VIEW_IMAGE_EVENT } from "./extensions"
 import { noteDoc } from "./noteHtml"
-import { isAllowedUri } from "./sanitize"
+import { isAllowedUri } from "./safeMarkup"
 
 export interface NoteEditorOptions {
   /** The stored body, taken when the editor is made; later values are ignored. */

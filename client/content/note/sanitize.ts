@@ -1,25 +1,9 @@
-// Note bodies come from the database, where any client may have written
-// anything: only the elements and attributes of the note schema pass, links
-// only with allowed schemes, pictures never inline as data, and nesting is
-// flattened below a depth the editor's parser handles without deep recursion.
+// Note bodies shown as HTML outside the editor (whose schema does this work
+// itself) come from the database, where any client may have written anything:
+// only the elements and attributes of the note schema pass, links only with
+// allowed schemes, pictures never inline as data, deep nesting flattened.
 import DOMPurify from "dompurify"
-
-const ALLOWED_SCHEMES = new Set(["http", "https", "ftp", "ftps", "mailto", "tel", "callto", "sms", "cid", "xmpp"])
-
-// Characters a browser ignores inside a scheme ("java\tscript:").
-// eslint-disable-next-line no-control-regex -- control characters are what it finds
-const URI_IGNORED = /[\u0000-\u0020\u00a0\u1680\u180e\u2000-\u2029\u205f\u3000]/g
-
-/** A scheme from the allowed list, or no scheme at all. */
-export function isAllowedUri(uri: string): boolean {
-  const compact = uri.replace(URI_IGNORED, "")
-  const m = /^([a-z][a-z0-9+.-]*):/i.exec(compact)
-  return !m || ALLOWED_SCHEMES.has(m[1].toLowerCase())
-}
-
-export function isDataUri(uri: string): boolean {
-  return /^data:/i.test(uri.replace(URI_IGNORED, ""))
-}
+import { flattenDeepTags, isAllowedUri, isDataUri } from "./safeMarkup"
 
 const ALLOWED_TAGS = [
   "p",
@@ -62,9 +46,6 @@ const ALLOWED_ATTR = [
   "data-label",
 ]
 
-/** Deeper elements are unwrapped: their content stays, one level up. */
-export const MAX_DEPTH = 48
-
 let purifier: ReturnType<typeof DOMPurify> | null = null
 
 function getPurifier(): ReturnType<typeof DOMPurify> {
@@ -82,54 +63,6 @@ function getPurifier(): ReturnType<typeof DOMPurify> {
   return p
 }
 
-const VOID = new Set([
-  "area",
-  "base",
-  "br",
-  "col",
-  "embed",
-  "hr",
-  "img",
-  "input",
-  "link",
-  "meta",
-  "source",
-  "track",
-  "wbr",
-])
-const TAG = /<(\/?)([a-zA-Z][\w:-]*)((?:[^>"']|"[^"]*"|'[^']*')*)>/g
-
-/**
- * Drops the tags of elements nested deeper than MAX_DEPTH, keeping their
- * content. Done on the text, before any parser builds the deep tree: building,
- * sanitising and dropping a tree 10,000 levels deep is slow or overflows the
- * stack in some engines.
- */
-export function flattenDeepTags(html: string): string {
-  let opens = 0
-  for (let i = html.indexOf("<"); i >= 0 && opens <= MAX_DEPTH; i = html.indexOf("<", i + 1)) opens++
-  if (opens <= MAX_DEPTH) return html
-  const stack: { name: string; kept: boolean }[] = []
-  let depth = 0
-  return html.replace(TAG, (tag, close: string, rawName: string) => {
-    const name = rawName.toLowerCase()
-    if (close) {
-      for (let i = stack.length - 1; i >= 0; i--) {
-        if (stack[i].name !== name) continue
-        const kept = stack[i].kept
-        for (const dropped of stack.splice(i)) if (dropped.kept) depth--
-        return kept ? tag : ""
-      }
-      return tag
-    }
-    if (VOID.has(name) || tag.endsWith("/>")) return tag
-    const kept = depth < MAX_DEPTH
-    stack.push({ name, kept })
-    if (kept) depth++
-    return kept ? tag : ""
-  })
-}
-
 const CONFIG = {
   ALLOWED_TAGS,
   ALLOWED_ATTR,
@@ -140,14 +73,4 @@ const CONFIG = {
 /** The body as safe HTML in the note schema's vocabulary. */
 export function sanitizeNoteHtml(html: string): string {
   return getPurifier().sanitize(flattenDeepTags(html), CONFIG)
-}
-
-/**
- * The same, left as the parsed tree (a detached body element): whoever reads
- * it next parses nothing again.
- */
-export function sanitizeNoteTree(html: string): Element {
-  return (
-    getPurifier().sanitize(flattenDeepTags(html), { ...CONFIG, RETURN_DOM: true }) ?? document.createElement("body")
-  )
 }
