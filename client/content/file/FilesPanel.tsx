@@ -9,13 +9,11 @@ import DoneAllOutlined from "@mui/icons-material/DoneAllOutlined"
 import MailOutlined from "@mui/icons-material/MailOutlined"
 import Box from "@mui/material/Box"
 import Button from "@mui/material/Button"
-import Divider from "@mui/material/Divider"
 import IconButton from "@mui/material/IconButton"
 import Tooltip from "@mui/material/Tooltip"
 import Typography from "@mui/material/Typography"
 import { useQueryClient } from "@tanstack/react-query"
 import { lazy, Suspense, useCallback, useEffect, useMemo, useState, type ReactNode } from "react"
-import { BrandSpinner } from "../../components/BrandSpinner"
 import { canShareFiles } from "../../data/files"
 import { createItem } from "../../data/items"
 import { isProcedureReady } from "../../data/pendingProcedures"
@@ -32,7 +30,6 @@ import { PendingOffers, usePendingOfferCount } from "../../items/sections/pendin
 import { LevelBadge } from "../../items/sections/RowBadges"
 import { SectionCard, type AddButton } from "../../items/sections/SectionCard"
 import type { SectionProps } from "../../items/sections/sectionProps"
-import { SectionScrollBox } from "../../items/sections/SectionScrollBox"
 import { useShowAllScope } from "../../items/sections/ShowAllScope"
 import { cardIsEmpty, emptyTextKey, flattenTree } from "../../items/sections/treeView"
 import { useCardState, useCardView } from "../../items/sections/useCardView"
@@ -41,6 +38,7 @@ import { hasSharedFiles, onSharedFiles } from "../../mobile/sharedFiles"
 import { invalidateFileTrees } from "./fileQueries"
 import { descendantsAtFirst, folderPick, linkedToHost, toggleFolderFiles } from "./filesView"
 import { sendFiles } from "./sendFiles"
+import { SectionBody } from "../../items/sections/SectionBody"
 
 const FileCreateDialog = lazy(() => import("./FileCreateDialog"))
 const NONE: ReadonlySet<string> = new Set()
@@ -315,30 +313,14 @@ export default function FilesPanel(props: SectionProps) {
           {t(host ? "sec.files.emailHintHost" : "sec.files.emailHintAll")}
         </Typography>
       )}
-      {waiting ? (
-        <Box sx={{ display: "flex", justifyContent: "center", py: 2 }}>
-          <BrandSpinner size={22} />
-        </Box>
-      ) : (
-        <>
-          {s.pendingOn && !host && !pick && !sendMode && <PendingOffers type="file" />}
-          {showsNothing ? (
-            <Typography variant="body2" color="text.secondary" sx={{ px: 1, py: 1.5 }} data-empty-text>
-              {t(emptyTextKey(search, s.orphansOnly, spec.emptyKey))}
-            </Typography>
-          ) : (
-            <SectionScrollBox>
-              {up.length > 0 && (
-                <>
-                  {tree(up)}
-                  <Divider sx={{ borderBottomWidth: 2 }} />
-                </>
-              )}
-              {tree(shown)}
-            </SectionScrollBox>
-          )}
-        </>
-      )}
+      <SectionBody
+        waiting={waiting}
+        pending={s.pendingOn && !host && !pick && !sendMode && <PendingOffers type="file" />}
+        emptyText={showsNothing ? t(emptyTextKey(search, s.orphansOnly, spec.emptyKey)) : null}
+        up={up}
+        shown={shown}
+        tree={tree}
+      />
       <Suspense fallback={null}>
         {dialog === "file" && (
           <FileCreateDialog

@@ -7,7 +7,6 @@ import ExpandLess from "@mui/icons-material/ExpandLess"
 import ExpandMore from "@mui/icons-material/ExpandMore"
 import Box from "@mui/material/Box"
 import ButtonBase from "@mui/material/ButtonBase"
-import Divider from "@mui/material/Divider"
 import MenuItem from "@mui/material/MenuItem"
 import Paper from "@mui/material/Paper"
 import TextField from "@mui/material/TextField"
@@ -15,7 +14,6 @@ import Tooltip from "@mui/material/Tooltip"
 import Typography from "@mui/material/Typography"
 import { lazy, Suspense, useCallback, useMemo, useRef, useState } from "react"
 import { useNavigate } from "react-router"
-import { BrandSpinner } from "../../components/BrandSpinner"
 import type { TreeNode } from "../../data/trees"
 import { useI18n } from "../../i18n"
 import { useHostLinks } from "../../items/links/useHostLinks"
@@ -28,7 +26,6 @@ import { PendingOffers, usePendingOfferCount } from "../../items/sections/pendin
 import { LevelBadge } from "../../items/sections/RowBadges"
 import { SectionCard, type AddButton } from "../../items/sections/SectionCard"
 import type { SectionProps } from "../../items/sections/sectionProps"
-import { SectionScrollBox } from "../../items/sections/SectionScrollBox"
 import { useShowAllScope } from "../../items/sections/ShowAllScope"
 import { cardIsEmpty, emptyTextKey } from "../../items/sections/treeView"
 import { useCardState, useCardView } from "../../items/sections/useCardView"
@@ -36,6 +33,7 @@ import { useCreateButtons } from "../../items/sections/useCreateButtons"
 import { useSectionRows } from "../../items/sections/useSectionRows"
 import { CategoryIcon, categoryLabel } from "./categories"
 import { categoryCounts, mapPoints, placeInfo, withCategory, type MapPoint, type PlaceInfo } from "./placeRows"
+import { SectionBody } from "../../items/sections/SectionBody"
 
 const OverviewMap = lazy(() => import("./OverviewMap"))
 const MAP_HEIGHT = 380
@@ -228,31 +226,15 @@ export default function PlacesPanel(props: SectionProps) {
       scope={scope}
       order={order}
     >
-      {waiting ? (
-        <Box sx={{ display: "flex", justifyContent: "center", py: 2 }}>
-          <BrandSpinner size={22} />
-        </Box>
-      ) : (
-        <>
-          {s.pendingOn && !host && !pick && <PendingOffers type="place" />}
-          {showsNothing ? (
-            <Typography variant="body2" color="text.secondary" sx={{ px: 1, py: 1.5 }} data-empty-text>
-              {t(emptyTextKey(search, s.orphansOnly, spec.emptyKey))}
-            </Typography>
-          ) : (
-            <SectionScrollBox>
-              {up.length > 0 && (
-                <>
-                  {tree(up)}
-                  <Divider sx={{ borderBottomWidth: 2 }} />
-                </>
-              )}
-              {tree(shown)}
-            </SectionScrollBox>
-          )}
-          {plainCard && points.length > 0 && <OverviewCard points={points} />}
-        </>
-      )}
+      <SectionBody
+        waiting={waiting}
+        pending={s.pendingOn && !host && !pick && <PendingOffers type="place" />}
+        emptyText={showsNothing ? t(emptyTextKey(search, s.orphansOnly, spec.emptyKey)) : null}
+        up={up}
+        shown={shown}
+        tree={tree}
+        after={plainCard && points.length > 0 && <OverviewCard points={points} />}
+      />
       {create.dialogs}
       {links?.dialogs}
     </SectionCard>

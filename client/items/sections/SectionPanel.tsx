@@ -1,10 +1,6 @@
 // One section card: puts together its reads, its view state, its create
 // buttons and its controls, and gives way to a chip when it shows nothing.
-import Box from "@mui/material/Box"
-import Divider from "@mui/material/Divider"
-import Typography from "@mui/material/Typography"
 import { useMemo } from "react"
-import { BrandSpinner } from "../../components/BrandSpinner"
 import type { TreeNode } from "../../data/trees"
 import { useI18n } from "../../i18n"
 import { useHostLinks } from "../links/useHostLinks"
@@ -14,12 +10,12 @@ import { ItemTree } from "./ItemTree"
 import { PendingOffers, usePendingOfferCount } from "./pendingOffers"
 import { SectionCard, type AddButton } from "./SectionCard"
 import type { SectionProps } from "./sectionProps"
-import { SectionScrollBox } from "./SectionScrollBox"
 import { useShowAllScope } from "./ShowAllScope"
 import { cardIsEmpty, emptyTextKey } from "./treeView"
 import { useCardState, useCardView } from "./useCardView"
 import { useCreateButtons } from "./useCreateButtons"
 import { useSectionRows } from "./useSectionRows"
+import { SectionBody } from "./SectionBody"
 
 export type { AccessView, HostRef, SectionProps } from "./sectionProps"
 
@@ -90,30 +86,14 @@ export function SectionPanel({ type: code, ...props }: SectionProps & { type: st
       scope={scope}
       order={order}
     >
-      {waiting ? (
-        <Box sx={{ display: "flex", justifyContent: "center", py: 2 }}>
-          <BrandSpinner size={22} />
-        </Box>
-      ) : (
-        <>
-          {s.pendingOn && !host && !pick && <PendingOffers type={type.code} />}
-          {showsNothing ? (
-            <Typography variant="body2" color="text.secondary" sx={{ px: 1, py: 1.5 }} data-empty-text>
-              {t(emptyTextKey(search, s.orphansOnly, spec.emptyKey))}
-            </Typography>
-          ) : (
-            <SectionScrollBox>
-              {up.length > 0 && (
-                <>
-                  {tree(up)}
-                  <Divider sx={{ borderBottomWidth: 2 }} />
-                </>
-              )}
-              {tree(shown)}
-            </SectionScrollBox>
-          )}
-        </>
-      )}
+      <SectionBody
+        waiting={waiting}
+        pending={s.pendingOn && !host && !pick && <PendingOffers type={type.code} />}
+        emptyText={showsNothing ? t(emptyTextKey(search, s.orphansOnly, spec.emptyKey)) : null}
+        up={up}
+        shown={shown}
+        tree={tree}
+      />
       {create.dialogs}
       {links?.dialogs}
     </SectionCard>

@@ -7,13 +7,9 @@ import AccountTreeOutlined from "@mui/icons-material/AccountTreeOutlined"
 import HistoryOutlined from "@mui/icons-material/HistoryOutlined"
 import LinkOutlined from "@mui/icons-material/LinkOutlined"
 import VisibilityOutlined from "@mui/icons-material/VisibilityOutlined"
-import Box from "@mui/material/Box"
-import Divider from "@mui/material/Divider"
 import TextField from "@mui/material/TextField"
-import Typography from "@mui/material/Typography"
 import { useQuery, useQueryClient } from "@tanstack/react-query"
 import { useCallback, useMemo, useState, type ReactNode } from "react"
-import { BrandSpinner } from "../../components/BrandSpinner"
 import { updatedAtQuery } from "../../data/queries"
 import { isProcedureReady } from "../../data/pendingProcedures"
 import type { TreeNode } from "../../data/trees"
@@ -26,7 +22,6 @@ import { MoreMenu, type MoreToggle } from "../../items/sections/MoreMenu"
 import { PendingOffers } from "../../items/sections/pendingOffers"
 import { SectionCard, type AddButton } from "../../items/sections/SectionCard"
 import type { SectionProps } from "../../items/sections/sectionProps"
-import { SectionScrollBox } from "../../items/sections/SectionScrollBox"
 import { useShowAllScope } from "../../items/sections/ShowAllScope"
 import {
   cardIsEmpty,
@@ -44,6 +39,7 @@ import { invalidateTaskLists, pendingTasksQuery, taskAssigneesQuery } from "./ta
 import { TaskCreateDialog } from "./TaskCreateDialog"
 import { TaskLine, TaskLineScope, TaskStatusMenu, type StatusMenuState } from "./TaskLine"
 import { buildTaskForest, isDueSoon, isHighPriority, splitTaskHost, type TaskNode, type TaskRowData } from "./taskTree"
+import { SectionBody } from "../../items/sections/SectionBody"
 
 const NO_IDS: readonly string[] = []
 
@@ -308,30 +304,14 @@ export function TasksPanel(props: SectionProps) {
       order={order}
     >
       <TaskLineScope.Provider value={lineScope}>
-        {waiting ? (
-          <Box sx={{ display: "flex", justifyContent: "center", py: 2 }}>
-            <BrandSpinner size={22} />
-          </Box>
-        ) : (
-          <>
-            {s.pendingOn && !host && !pick && <PendingOffers type="task" />}
-            {showsNothing ? (
-              <Typography variant="body2" color="text.secondary" sx={{ px: 1, py: 1.5 }} data-empty-text>
-                {t(emptyTaskText(search, dueSoon, important, orphansOnly))}
-              </Typography>
-            ) : (
-              <SectionScrollBox>
-                {up.length > 0 && (
-                  <>
-                    {tree(up)}
-                    <Divider sx={{ borderBottomWidth: 2 }} />
-                  </>
-                )}
-                {tree(shown)}
-              </SectionScrollBox>
-            )}
-          </>
-        )}
+        <SectionBody
+          waiting={waiting}
+          pending={s.pendingOn && !host && !pick && <PendingOffers type="task" />}
+          emptyText={showsNothing ? t(emptyTaskText(search, dueSoon, important, orphansOnly)) : null}
+          up={up}
+          shown={shown}
+          tree={tree}
+        />
       </TaskLineScope.Provider>
       {creating && (
         <TaskCreateDialog
