@@ -8419,6 +8419,12 @@ REVOKE ALL ON FUNCTION app.is_approved(p_user uuid) FROM PUBLIC;
 REVOKE ALL ON FUNCTION app.is_closed_status(p_status text) FROM PUBLIC;
 
 --
+-- Name: FUNCTION is_container_icon(p_icon text); Type: ACL; Schema: app; Owner: -
+--
+
+REVOKE ALL ON FUNCTION app.is_container_icon(p_icon text) FROM PUBLIC;
+
+--
 -- Name: FUNCTION is_container_type(p_type text); Type: ACL; Schema: app; Owner: -
 --
 
