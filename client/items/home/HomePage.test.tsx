@@ -63,7 +63,17 @@ function mount(wrap: (page: ReactNode) => ReactNode = (p) => p, first: ReactNode
 
 const card = (type: string) => document.querySelector(`[data-section="${type}"]`)
 const spinning = (type: string) => !!card(type)?.querySelector('[role="progressbar"]')
-const settle = () => act(() => new Promise((r) => setTimeout(r, 30)))
+// Until no card has drawn for a while: a card's last draws (its chip moving
+// to the empty strip) can trail its read on a busy machine.
+async function settle() {
+  let last = ""
+  for (let n = 0; n < 50; n++) {
+    await act(() => new Promise((r) => setTimeout(r, 30)))
+    const now = JSON.stringify([...commits])
+    if (now === last) return
+    last = now
+  }
+}
 
 describe("home page cards", () => {
   it("draw as their own reads arrive, and only the card whose read arrived draws again", async () => {
