@@ -26,12 +26,12 @@ import { ChangeMarkers } from "../../items/sections/ChangeMarkers"
 import { ClampedTitle } from "../../items/sections/ClampedTitle"
 import { ItemTree, type HostRowParts, type TreeSelection } from "../../items/sections/ItemTree"
 import type { MoreAction } from "../../items/sections/MoreMenu"
-import { PendingOffers, usePendingOfferCount } from "../../items/sections/pendingOffers"
+import { PendingOffers } from "../../items/sections/pendingOffers"
 import { LevelBadge } from "../../items/sections/RowBadges"
 import { SectionCard, type AddButton } from "../../items/sections/SectionCard"
 import type { SectionProps } from "../../items/sections/sectionProps"
 import { useShowAllScope } from "../../items/sections/ShowAllScope"
-import { cardIsEmpty, emptyTextKey, flattenTree } from "../../items/sections/treeView"
+import { emptyTextKey, flattenTree } from "../../items/sections/treeView"
 import { useCardState, useCardView } from "../../items/sections/useCardView"
 import { useSectionRows } from "../../items/sections/useSectionRows"
 import { hasSharedFiles, onSharedFiles } from "../../mobile/sharedFiles"
@@ -39,6 +39,7 @@ import { invalidateFileTrees } from "./fileQueries"
 import { descendantsAtFirst, folderPick, linkedToHost, toggleFolderFiles } from "./filesView"
 import { sendFiles } from "./sendFiles"
 import { SectionBody } from "../../items/sections/SectionBody"
+import { useCardEmptiness } from "../../items/sections/useCardEmptiness"
 
 const FileCreateDialog = lazy(() => import("./FileCreateDialog"))
 const NONE: ReadonlySet<string> = new Set()
@@ -213,18 +214,17 @@ export default function FilesPanel(props: SectionProps) {
     else await invalidateFileTrees(client)
   }
 
-  const pendingCount = usePendingOfferCount("file", s.pendingOn && !host && !pick)
-  const showsNothing = shown.length === 0 && up.length === 0
-  const empty = cardIsEmpty({
-    sharedCount: access ? shown.length : undefined,
-    search,
-    host: !!host,
+  const { showsNothing, empty } = useCardEmptiness("file", {
+    host,
+    pick,
+    access,
+    search: search,
     answered,
-    rowCount: rows.length,
     knownEmpty,
-    showsNothing,
+    rowCount: rows.length,
+    shown,
+    up,
     pendingOn: s.pendingOn,
-    pendingCount,
   })
 
   const addButtons: AddButton[] = []

@@ -22,18 +22,19 @@ import { cardControls } from "../../items/sections/cardControls"
 import { ChangeMarkers } from "../../items/sections/ChangeMarkers"
 import { ClampedTitle } from "../../items/sections/ClampedTitle"
 import { ItemTree } from "../../items/sections/ItemTree"
-import { PendingOffers, usePendingOfferCount } from "../../items/sections/pendingOffers"
+import { PendingOffers } from "../../items/sections/pendingOffers"
 import { LevelBadge } from "../../items/sections/RowBadges"
 import { SectionCard, type AddButton } from "../../items/sections/SectionCard"
 import type { SectionProps } from "../../items/sections/sectionProps"
 import { useShowAllScope } from "../../items/sections/ShowAllScope"
-import { cardIsEmpty, emptyTextKey } from "../../items/sections/treeView"
+import { emptyTextKey } from "../../items/sections/treeView"
 import { useCardState, useCardView } from "../../items/sections/useCardView"
 import { useCreateButtons } from "../../items/sections/useCreateButtons"
 import { useSectionRows } from "../../items/sections/useSectionRows"
 import { CategoryIcon, categoryLabel } from "./categories"
 import { categoryCounts, mapPoints, placeInfo, withCategory, type MapPoint, type PlaceInfo } from "./placeRows"
 import { SectionBody } from "../../items/sections/SectionBody"
+import { useCardEmptiness } from "../../items/sections/useCardEmptiness"
 
 const OverviewMap = lazy(() => import("./OverviewMap"))
 const MAP_HEIGHT = 380
@@ -136,18 +137,17 @@ export default function PlacesPanel(props: SectionProps) {
   const up = category === "all" ? view.up : []
   const search = view.search
 
-  const pendingCount = usePendingOfferCount("place", s.pendingOn && !host && !pick)
-  const showsNothing = shown.length === 0 && up.length === 0
-  const empty = cardIsEmpty({
-    sharedCount: access ? shown.length : undefined,
+  const { showsNothing, empty } = useCardEmptiness("place", {
+    host,
+    pick,
+    access,
     search: search || (category !== "all" ? category : ""),
-    host: !!host,
     answered,
-    rowCount: rows.length,
     knownEmpty,
-    showsNothing,
+    rowCount: rows.length,
+    shown,
+    up,
     pendingOn: s.pendingOn,
-    pendingCount,
   })
 
   const create = useCreateButtons({ type, host, plainCard, pick })

@@ -7,15 +7,16 @@ import { useHostLinks } from "../links/useHostLinks"
 import { sectionType, useReadsAheadSince } from "../registry"
 import { cardControls } from "./cardControls"
 import { ItemTree } from "./ItemTree"
-import { PendingOffers, usePendingOfferCount } from "./pendingOffers"
+import { PendingOffers } from "./pendingOffers"
 import { SectionCard, type AddButton } from "./SectionCard"
 import type { SectionProps } from "./sectionProps"
 import { useShowAllScope } from "./ShowAllScope"
-import { cardIsEmpty, emptyTextKey } from "./treeView"
+import { emptyTextKey } from "./treeView"
 import { useCardState, useCardView } from "./useCardView"
 import { useCreateButtons } from "./useCreateButtons"
 import { useSectionRows } from "./useSectionRows"
 import { SectionBody } from "./SectionBody"
+import { useCardEmptiness } from "./useCardEmptiness"
 
 export type { AccessView, HostRef, SectionProps } from "./sectionProps"
 
@@ -40,18 +41,17 @@ export function SectionPanel({ type: code, ...props }: SectionProps & { type: st
   const keep = (access ?? select)?.ids
   const { shown, up, search } = useCardView(s, { type: code, spec, rows, host, filter, keep })
 
-  const pendingCount = usePendingOfferCount(type.code, s.pendingOn && !host && !pick)
-  const showsNothing = shown.length === 0 && up.length === 0
-  const empty = cardIsEmpty({
-    sharedCount: access ? shown.length : undefined,
-    search,
-    host: !!host,
+  const { showsNothing, empty } = useCardEmptiness(type.code, {
+    host,
+    pick,
+    access,
+    search: search,
     answered,
-    rowCount: rows.length,
     knownEmpty,
-    showsNothing,
+    rowCount: rows.length,
+    shown,
+    up,
     pendingOn: s.pendingOn,
-    pendingCount,
   })
 
   const create = useCreateButtons({ type, host, plainCard, pick })
