@@ -1358,6 +1358,21 @@ end
 $$;
 
 --
+-- Name: lock_tree_items(uuid[]); Type: FUNCTION; Schema: app; Owner: -
+--
+
+CREATE FUNCTION app.lock_tree_items(p_ids uuid[]) RETURNS void
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+begin
+  perform pg_advisory_xact_lock(7349, b)
+     from (select distinct abs(hashtext(id::text)) % 256 as b
+             from unnest(p_ids) id where id is not null order by 1) s;
+end
+$$;
+
+--
 -- Name: log(uuid, uuid, text, jsonb); Type: FUNCTION; Schema: app; Owner: -
 --
 
@@ -1582,6 +1597,72 @@ CREATE FUNCTION app.reachable(p_from uuid, p_to uuid) RETURNS boolean
     AS $$
   select app.is_approved(p_to)
      and coalesce((select r.disposition <> 'auto_decline' from app.intake_rule(p_to, p_from) r where r.id is not null), true)
+$$;
+
+--
+-- Name: refresh_tree_facts(uuid[], uuid[]); Type: FUNCTION; Schema: app; Owner: -
+--
+
+CREATE FUNCTION app.refresh_tree_facts(p_items uuid[], p_users uuid[]) RETURNS void
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+begin
+  with pairs as (
+    select distinct p.item_id, p.user_id
+      from unnest(p_items, p_users) p (item_id, user_id)
+     where p.item_id is not null and p.user_id is not null
+  ),
+  -- Every lookup keyed by the pair, so one pair costs a few index probes
+  -- whatever the planner believes of the tables' sizes.
+  facts as (
+    select p.item_id, p.user_id, g.item_type, f.parents,
+           f.parents is not null
+           or exists (
+             select from public.relations r
+              where r.from_id = p.item_id
+                and exists (select from public.item_access a
+                             where a.item_id = r.to_id and a.user_id = p.user_id
+                               and a.renounced_at is null and not a.item_trashed
+                            offset 0)
+             offset 0)
+           or exists (
+             select from public.relations r
+              where r.to_id = p.item_id
+                and exists (select from public.item_access a
+                             where a.item_id = r.from_id and a.user_id = p.user_id
+                               and a.renounced_at is null and not a.item_trashed
+                            offset 0)
+             offset 0) as linked
+      from pairs p
+      cross join lateral (
+        select g.item_type from public.item_access g
+         where g.item_id = p.item_id and g.user_id = p.user_id
+        offset 0) g
+      cross join lateral (
+        select jsonb_agg(jsonb_build_object('id', c.id, 'type', c.type) order by c.created_at, c.id) as parents
+          from public.relations r
+          cross join lateral (
+            select c.id, c.type, c.created_at
+              from public.item_access a
+              join public.items c on c.id = a.item_id
+             where a.item_id = r.to_id and a.user_id = p.user_id and a.renounced_at is null
+               and c.trashed_at is null
+            offset 0) c
+         where r.from_id = p.item_id and r.kind = 'belongs_to') f
+  ),
+  gone as (
+    delete from app.tree_facts t
+     using pairs p
+     where t.item_id = p.item_id and t.user_id = p.user_id
+       and not exists (select from facts f
+                        where f.item_id = p.item_id and f.user_id = p.user_id and f.linked)
+  )
+  insert into app.tree_facts as t (item_id, user_id, item_type, parents)
+  select f.item_id, f.user_id, f.item_type, f.parents from facts f where f.linked
+  on conflict (item_id, user_id) do update set parents = excluded.parents
+   where t.parents is distinct from excluded.parents;
+end
 $$;
 
 --
@@ -2301,6 +2382,86 @@ end
 $$;
 
 --
+-- Name: tree_facts_after_grants(); Type: FUNCTION; Schema: app; Owner: -
+--
+
+CREATE FUNCTION app.tree_facts_after_grants() RETURNS trigger
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+declare
+  v_items uuid[];
+  v_users uuid[];
+  v_next uuid[];
+begin
+  if tg_op = 'INSERT' then
+    select array_agg(item_id), array_agg(user_id) into v_items, v_users from new_grants;
+  elsif tg_op = 'DELETE' then
+    select array_agg(item_id), array_agg(user_id) into v_items, v_users from old_grants;
+  else
+    select array_agg(n.item_id), array_agg(n.user_id) into v_items, v_users
+      from new_grants n
+      join old_grants o on o.item_id = n.item_id and o.user_id = n.user_id
+     where o.renounced_at is distinct from n.renounced_at or o.item_trashed <> n.item_trashed;
+  end if;
+  if v_items is null then
+    return null;
+  end if;
+  perform app.lock_tree_items(v_items);
+  -- Read under the lock, so that a link being made to one of these items
+  -- has either landed or will see this change.
+  select array_agg(distinct x) into v_next
+    from unnest(v_items) c (id)
+    cross join lateral (select r.to_id from public.relations r where r.from_id = c.id
+                        union all
+                        select r.from_id from public.relations r where r.to_id = c.id) n (x);
+  perform app.lock_tree_items(v_next);
+  perform app.refresh_tree_facts(v_items || array_agg(a.item_id), v_users || array_agg(a.user_id))
+     from unnest(v_items, v_users) c (item_id, user_id)
+     cross join lateral (select r.to_id from public.relations r where r.from_id = c.item_id
+                         union
+                         select r.from_id from public.relations r where r.to_id = c.item_id) n (id)
+     cross join lateral (select a.item_id, a.user_id from public.item_access a
+                          where a.item_id = n.id and a.user_id = c.user_id offset 0) a;
+  return null;
+end
+$$;
+
+--
+-- Name: tree_facts_after_links(); Type: FUNCTION; Schema: app; Owner: -
+--
+
+CREATE FUNCTION app.tree_facts_after_links() RETURNS trigger
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path TO ''
+    AS $$
+declare
+  v_ids uuid[];
+begin
+  if tg_op = 'INSERT' then
+    select array_agg(distinct x) into v_ids
+      from (select from_id from new_links union all select to_id from new_links) s (x);
+  elsif tg_op = 'DELETE' then
+    select array_agg(distinct x) into v_ids
+      from (select from_id from old_links union all select to_id from old_links) s (x);
+  else
+    select array_agg(distinct x) into v_ids
+      from (select from_id from new_links union all select to_id from new_links
+            union all select from_id from old_links union all select to_id from old_links) s (x);
+  end if;
+  if v_ids is null then
+    return null;
+  end if;
+  perform app.lock_tree_items(v_ids);
+  -- A join, not "= any": the array can hold thousands of ids.
+  perform app.refresh_tree_facts(array_agg(a.item_id), array_agg(a.user_id))
+     from unnest(v_ids) x (id)
+     join public.item_access a on a.item_id = x.id;
+  return null;
+end
+$$;
+
+--
 -- Name: tree_rows(uuid, text[], text[], uuid, boolean); Type: FUNCTION; Schema: app; Owner: -
 --
 
@@ -2314,58 +2475,26 @@ CREATE FUNCTION app.tree_rows(p_user uuid, p_types text[], p_nest text[], p_host
 begin
   if p_host is null then
     return query
-    with result_rows as (
-      -- The user's grants of each of the section's types, one equality probe
-      -- of the (item_type, user_id) index per type, each item then looked up
-      -- by key; the other types' grants are never read.
-      select v.id, v.title, v.type, v.created_at, a.level
-        from (select distinct unnest(p_types)) t (type)
-        cross join lateral (
-          select a.item_id, a.level from public.item_access a
-           where a.item_type = t.type and a.user_id = p_user and a.renounced_at is null
-          offset 0) a
-        cross join lateral (
-          select i.id, i.title, i.type, i.created_at
-            from public.items i
-           where i.id = a.item_id and i.type = t.type and i.trashed_at is null
-             and (p_show_all or not exists (
-                   select from public.hidden_items h where h.user_id = p_user and h.item_id = i.id))
-          offset 0) v
-    )
-    select x.id, x.title, x.type, x.created_at, x.level,
-           -- Only links whose other end the user can see count, and only
-           -- containers the user can see are named.
-           p.parents is null
-           and not exists (
-             select from public.relations r
-              where r.from_id = x.id
-                and exists (select from public.item_access a
-                             where a.item_id = r.to_id and a.user_id = p_user
-                               and a.renounced_at is null and not a.item_trashed
-                            offset 0)
-             offset 0)
-           and not exists (
-             select from public.relations r
-              where r.to_id = x.id
-                and exists (select from public.item_access a
-                             where a.item_id = r.from_id and a.user_id = p_user
-                               and a.renounced_at is null and not a.item_trashed
-                            offset 0)
-             offset 0),
-           p.parents, null::text, null::text
-      from result_rows x
+    -- The user's grants of each of the section's types, one equality probe
+    -- of the (item_type, user_id) index per type, with the user's facts of
+    -- that type beside them; each item then looked up by key. The other
+    -- types' grants are never read.
+    select v.id, v.title, v.type, v.created_at, a.level, a.is_orphan, a.parents, null::text, null::text
+      from (select distinct unnest(p_types)) t (type)
       cross join lateral (
-        select jsonb_agg(jsonb_build_object('id', c.id, 'type', c.type) order by c.created_at, c.id) as parents
-          from public.relations r
-          cross join lateral (
-            select c.id, c.type, c.created_at
-              from public.item_access a
-              join public.items c on c.id = a.item_id
-             where a.item_id = r.to_id and a.user_id = p_user and a.renounced_at is null
-               and c.trashed_at is null
-            offset 0) c
-         where r.from_id = x.id and r.kind = 'belongs_to') p
-     order by x.created_at desc, x.id;
+        select a.item_id, a.level, f.item_id is null as is_orphan, f.parents
+          from public.item_access a
+          left join app.tree_facts f on f.user_id = p_user and f.item_type = t.type and f.item_id = a.item_id
+         where a.item_type = t.type and a.user_id = p_user and a.renounced_at is null
+        offset 0) a
+      cross join lateral (
+        select i.id, i.title, i.type, i.created_at
+          from public.items i
+         where i.id = a.item_id and i.type = t.type and i.trashed_at is null
+           and (p_show_all or not exists (
+                 select from public.hidden_items h where h.user_id = p_user and h.item_id = i.id))
+        offset 0) v
+     order by v.created_at desc, v.id;
     return;
   end if;
 
@@ -2448,37 +2577,12 @@ begin
          order by l.kind = 'embedded_in', l.kind, l.dir desc
          limit 1) l on true
   )
-  select x.id, x.title, x.type, x.created_at, x.level,
-         p.parents is null
-         and not exists (
-           select from public.relations r
-            where r.from_id = x.id
-              and exists (select from public.item_access a
-                           where a.item_id = r.to_id and a.user_id = p_user
-                             and a.renounced_at is null and not a.item_trashed
-                          offset 0)
-           offset 0)
-         and not exists (
-           select from public.relations r
-            where r.to_id = x.id
-              and exists (select from public.item_access a
-                           where a.item_id = r.from_id and a.user_id = p_user
-                             and a.renounced_at is null and not a.item_trashed
-                          offset 0)
-           offset 0),
-         p.parents, x.kind, x.dir
+  select x.id, x.title, x.type, x.created_at, x.level, f.linked is null, f.parents, x.kind, x.dir
     from result_rows x
-    cross join lateral (
-      select jsonb_agg(jsonb_build_object('id', c.id, 'type', c.type) order by c.created_at, c.id) as parents
-        from public.relations r
-        cross join lateral (
-          select c.id, c.type, c.created_at
-            from public.item_access a
-            join public.items c on c.id = a.item_id
-           where a.item_id = r.to_id and a.user_id = p_user and a.renounced_at is null
-             and c.trashed_at is null
-          offset 0) c
-       where r.from_id = x.id and r.kind = 'belongs_to') p
+    left join lateral (
+      select f.parents, true as linked from app.tree_facts f
+       where f.item_id = x.id and f.user_id = p_user
+      offset 0) f on true
    order by x.created_at desc, x.id;
 end
 $$;
@@ -6467,6 +6571,17 @@ CREATE TABLE app.storage_purge (
 );
 
 --
+-- Name: tree_facts; Type: TABLE; Schema: app; Owner: -
+--
+
+CREATE TABLE app.tree_facts (
+    item_id uuid NOT NULL,
+    user_id uuid NOT NULL,
+    item_type text NOT NULL,
+    parents jsonb
+);
+
+--
 -- Name: activity_log; Type: TABLE; Schema: public; Owner: -
 --
 
@@ -6881,6 +6996,13 @@ ALTER TABLE ONLY app.storage_purge
     ADD CONSTRAINT storage_purge_pkey PRIMARY KEY (bucket, path);
 
 --
+-- Name: tree_facts tree_facts_pkey; Type: CONSTRAINT; Schema: app; Owner: -
+--
+
+ALTER TABLE ONLY app.tree_facts
+    ADD CONSTRAINT tree_facts_pkey PRIMARY KEY (item_id, user_id);
+
+--
 -- Name: access_offers access_offers_pkey; Type: CONSTRAINT; Schema: public; Owner: -
 --
 
@@ -7148,6 +7270,12 @@ CREATE INDEX search_docs_title_trgm ON app.search_docs USING gin (title_key exte
 CREATE INDEX search_words_trgm ON app.search_words USING gist (word extensions.gist_trgm_ops);
 
 --
+-- Name: tree_facts_user_type; Type: INDEX; Schema: app; Owner: -
+--
+
+CREATE INDEX tree_facts_user_type ON app.tree_facts USING btree (user_id, item_type, item_id);
+
+--
 -- Name: access_offers_bundle; Type: INDEX; Schema: public; Owner: -
 --
 
@@ -7340,6 +7468,24 @@ CREATE TRIGGER file_details_search AFTER INSERT OR UPDATE OF original_filename O
 CREATE TRIGGER item_access_item_type BEFORE INSERT OR UPDATE OF item_id, item_type, item_trashed ON public.item_access FOR EACH ROW EXECUTE FUNCTION app.grant_item_type();
 
 --
+-- Name: item_access item_access_tree_facts_delete; Type: TRIGGER; Schema: public; Owner: -
+--
+
+CREATE TRIGGER item_access_tree_facts_delete AFTER DELETE ON public.item_access REFERENCING OLD TABLE AS old_grants FOR EACH STATEMENT EXECUTE FUNCTION app.tree_facts_after_grants();
+
+--
+-- Name: item_access item_access_tree_facts_insert; Type: TRIGGER; Schema: public; Owner: -
+--
+
+CREATE TRIGGER item_access_tree_facts_insert AFTER INSERT ON public.item_access REFERENCING NEW TABLE AS new_grants FOR EACH STATEMENT EXECUTE FUNCTION app.tree_facts_after_grants();
+
+--
+-- Name: item_access item_access_tree_facts_update; Type: TRIGGER; Schema: public; Owner: -
+--
+
+CREATE TRIGGER item_access_tree_facts_update AFTER UPDATE ON public.item_access REFERENCING OLD TABLE AS old_grants NEW TABLE AS new_grants FOR EACH STATEMENT EXECUTE FUNCTION app.tree_facts_after_grants();
+
+--
 -- Name: items items_search; Type: TRIGGER; Schema: public; Owner: -
 --
 
@@ -7394,6 +7540,24 @@ CREATE TRIGGER mail_details_search AFTER INSERT OR UPDATE OF from_name, from_add
 CREATE TRIGGER place_details_search AFTER INSERT OR UPDATE OF address, city, region, postal ON public.place_details FOR EACH ROW EXECUTE FUNCTION app.search_refresh_details();
 
 --
+-- Name: relations relations_tree_facts_delete; Type: TRIGGER; Schema: public; Owner: -
+--
+
+CREATE TRIGGER relations_tree_facts_delete AFTER DELETE ON public.relations REFERENCING OLD TABLE AS old_links FOR EACH STATEMENT EXECUTE FUNCTION app.tree_facts_after_links();
+
+--
+-- Name: relations relations_tree_facts_insert; Type: TRIGGER; Schema: public; Owner: -
+--
+
+CREATE TRIGGER relations_tree_facts_insert AFTER INSERT ON public.relations REFERENCING NEW TABLE AS new_links FOR EACH STATEMENT EXECUTE FUNCTION app.tree_facts_after_links();
+
+--
+-- Name: relations relations_tree_facts_update; Type: TRIGGER; Schema: public; Owner: -
+--
+
+CREATE TRIGGER relations_tree_facts_update AFTER UPDATE ON public.relations REFERENCING OLD TABLE AS old_links NEW TABLE AS new_links FOR EACH STATEMENT EXECUTE FUNCTION app.tree_facts_after_links();
+
+--
 -- Name: user_inbound_address user_inbound_address_confirm; Type: TRIGGER; Schema: public; Owner: -
 --
 
@@ -7412,6 +7576,13 @@ ALTER TABLE ONLY app.inbound_confirmations
 
 ALTER TABLE ONLY app.search_docs
     ADD CONSTRAINT search_docs_item_id_fkey FOREIGN KEY (item_id) REFERENCES public.items(id) ON DELETE CASCADE;
+
+--
+-- Name: tree_facts tree_facts_item_id_user_id_fkey; Type: FK CONSTRAINT; Schema: app; Owner: -
+--
+
+ALTER TABLE ONLY app.tree_facts
+    ADD CONSTRAINT tree_facts_item_id_user_id_fkey FOREIGN KEY (item_id, user_id) REFERENCES public.item_access(item_id, user_id) ON DELETE CASCADE;
 
 --
 -- Name: access_offers access_offers_item_id_fkey; Type: FK CONSTRAINT; Schema: public; Owner: -
@@ -7856,6 +8027,12 @@ ALTER TABLE app.search_words ENABLE ROW LEVEL SECURITY;
 --
 
 ALTER TABLE app.storage_purge ENABLE ROW LEVEL SECURITY;
+
+--
+-- Name: tree_facts; Type: ROW SECURITY; Schema: app; Owner: -
+--
+
+ALTER TABLE app.tree_facts ENABLE ROW LEVEL SECURITY;
 
 --
 -- Name: access_offers; Type: ROW SECURITY; Schema: public; Owner: -
@@ -8524,6 +8701,12 @@ GRANT ALL ON TABLE public.item_access TO service_role;
 REVOKE ALL ON FUNCTION app.lock_trash_row(p_scope uuid, p_user uuid, p_allow_expired boolean) FROM PUBLIC;
 
 --
+-- Name: FUNCTION lock_tree_items(p_ids uuid[]); Type: ACL; Schema: app; Owner: -
+--
+
+REVOKE ALL ON FUNCTION app.lock_tree_items(p_ids uuid[]) FROM PUBLIC;
+
+--
 -- Name: FUNCTION log(p_item uuid, p_actor uuid, p_opcode text, p_details jsonb); Type: ACL; Schema: app; Owner: -
 --
 
@@ -8618,6 +8801,12 @@ REVOKE ALL ON FUNCTION app.queue_inbound_confirmation() FROM PUBLIC;
 --
 
 REVOKE ALL ON FUNCTION app.reachable(p_from uuid, p_to uuid) FROM PUBLIC;
+
+--
+-- Name: FUNCTION refresh_tree_facts(p_items uuid[], p_users uuid[]); Type: ACL; Schema: app; Owner: -
+--
+
+REVOKE ALL ON FUNCTION app.refresh_tree_facts(p_items uuid[], p_users uuid[]) FROM PUBLIC;
 
 --
 -- Name: FUNCTION repair_list_rows(p_rows jsonb); Type: ACL; Schema: app; Owner: -
@@ -8860,6 +9049,18 @@ REVOKE ALL ON FUNCTION app.trash_keep() FROM PUBLIC;
 --
 
 REVOKE ALL ON FUNCTION app.tree_caller(p_host uuid) FROM PUBLIC;
+
+--
+-- Name: FUNCTION tree_facts_after_grants(); Type: ACL; Schema: app; Owner: -
+--
+
+REVOKE ALL ON FUNCTION app.tree_facts_after_grants() FROM PUBLIC;
+
+--
+-- Name: FUNCTION tree_facts_after_links(); Type: ACL; Schema: app; Owner: -
+--
+
+REVOKE ALL ON FUNCTION app.tree_facts_after_links() FROM PUBLIC;
 
 --
 -- Name: FUNCTION tree_rows(p_user uuid, p_types text[], p_nest text[], p_host uuid, p_show_all boolean); Type: ACL; Schema: app; Owner: -

@@ -48,7 +48,7 @@ psql_file "$ROOT/backend/tests/sql/helpers.psql" >/dev/null
 step "Running pgTAP suites"
 cp -r "$ROOT/backend/tests/sql" "$DB_TMP/tests"
 if [ "$(id -u)" -eq 0 ]; then chown -R postgres: "$DB_TMP/tests"; fi
-(cd "$DB_TMP/tests" && as_pg env PGHOST="$PGHOST" PGOPTIONS="$PGOPTIONS" pg_prove -U "$DB_USER" -d postgres --ext .sql -r "${@:-.}")
+(cd "$DB_TMP/tests" && as_pg env PGHOST="$PGHOST" PGOPTIONS="$PGOPTIONS" pg_prove --timer -U "$DB_USER" -d postgres --ext .sql -r "${@:-.}")
 
 if [ ${#stale[@]} -gt 0 ]; then
   printf 'error: %s\n' "${stale[@]}" >&2
