@@ -21,7 +21,9 @@ create table app.tree_facts (
 );
 alter table app.tree_facts enable row level security;
 revoke all on app.tree_facts from public, anon, authenticated;
-create index tree_facts_user_type on app.tree_facts (user_id, item_type, item_id);
+-- The type leads, as in the grants' own index, so that no probe by
+-- (item_id, user_id) can take it for a walk through all of a user's facts.
+create index tree_facts_type_user on app.tree_facts (item_type, user_id, item_id);
 
 -- The facts of the given (item, user) pairs as they stand, written back.
 -- Pairs without a grant are skipped (the grant's removal took its row).
@@ -220,17 +222,26 @@ as $$
 begin
   if p_host is null then
     return query
-    -- The user's grants of each of the section's types, one equality probe
-    -- of the (item_type, user_id) index per type, with the user's facts of
-    -- that type beside them; each item then looked up by key. The other
-    -- types' grants are never read.
+    -- The user's grants of each of the section's types (one equality probe
+    -- of the (item_type, user_id) index per type) and the user's facts of
+    -- that type (one range), put together by grouping: no join between the
+    -- two whose plan could rest on stale estimates of their sizes. Each item
+    -- is then looked up by key; the other types' grants are never read.
     select v.id, v.title, v.type, v.created_at, a.level, a.is_orphan, a.parents, null::text, null::text
       from (select distinct unnest(p_types)) t (type)
       cross join lateral (
-        select a.item_id, a.level, f.item_id is null as is_orphan, f.parents
-          from public.item_access a
-          left join app.tree_facts f on f.user_id = p_user and f.item_type = t.type and f.item_id = a.item_id
-         where a.item_type = t.type and a.user_id = p_user and a.renounced_at is null
+        select g.item_id, max(g.level) as level, not bool_or(g.linked) as is_orphan,
+               (array_agg(g.parents) filter (where g.linked))[1] as parents
+          from (select a.item_id, a.level, false as linked, null::jsonb as parents
+                  from public.item_access a
+                 where a.item_type = t.type and a.user_id = p_user and a.renounced_at is null
+                union all
+                select f.item_id, null, true, f.parents
+                  from app.tree_facts f
+                 where f.user_id = p_user and f.item_type = t.type) g
+         group by g.item_id
+        -- Facts outlive a grant given up; only current grants give rows.
+        having count(g.level) > 0
         offset 0) a
       cross join lateral (
         select i.id, i.title, i.type, i.created_at
