@@ -1606,6 +1606,7 @@ $$;
 CREATE FUNCTION app.refresh_tree_facts(p_items uuid[], p_users uuid[]) RETURNS void
     LANGUAGE plpgsql SECURITY DEFINER
     SET search_path TO ''
+    SET plan_cache_mode TO 'force_custom_plan'
     AS $$
 begin
   with pairs as (
@@ -2388,6 +2389,7 @@ $$;
 CREATE FUNCTION app.tree_facts_after_grants() RETURNS trigger
     LANGUAGE plpgsql SECURITY DEFINER
     SET search_path TO ''
+    SET plan_cache_mode TO 'force_custom_plan'
     AS $$
 declare
   v_items uuid[];
@@ -2434,6 +2436,7 @@ $$;
 CREATE FUNCTION app.tree_facts_after_links() RETURNS trigger
     LANGUAGE plpgsql SECURITY DEFINER
     SET search_path TO ''
+    SET plan_cache_mode TO 'force_custom_plan'
     AS $$
 declare
   v_ids uuid[];
@@ -2475,17 +2478,26 @@ CREATE FUNCTION app.tree_rows(p_user uuid, p_types text[], p_nest text[], p_host
 begin
   if p_host is null then
     return query
-    -- The user's grants of each of the section's types, one equality probe
-    -- of the (item_type, user_id) index per type, with the user's facts of
-    -- that type beside them; each item then looked up by key. The other
-    -- types' grants are never read.
+    -- The user's grants of each of the section's types (one equality probe
+    -- of the (item_type, user_id) index per type) and the user's facts of
+    -- that type (one range), put together by grouping: no join between the
+    -- two whose plan could rest on stale estimates of their sizes. Each item
+    -- is then looked up by key; the other types' grants are never read.
     select v.id, v.title, v.type, v.created_at, a.level, a.is_orphan, a.parents, null::text, null::text
       from (select distinct unnest(p_types)) t (type)
       cross join lateral (
-        select a.item_id, a.level, f.item_id is null as is_orphan, f.parents
-          from public.item_access a
-          left join app.tree_facts f on f.user_id = p_user and f.item_type = t.type and f.item_id = a.item_id
-         where a.item_type = t.type and a.user_id = p_user and a.renounced_at is null
+        select g.item_id, max(g.level) as level, not bool_or(g.linked) as is_orphan,
+               (array_agg(g.parents) filter (where g.linked))[1] as parents
+          from (select a.item_id, a.level, false as linked, null::jsonb as parents
+                  from public.item_access a
+                 where a.item_type = t.type and a.user_id = p_user and a.renounced_at is null
+                union all
+                select f.item_id, null, true, f.parents
+                  from app.tree_facts f
+                 where f.user_id = p_user and f.item_type = t.type) g
+         group by g.item_id
+        -- Facts outlive a grant given up; only current grants give rows.
+        having count(g.level) > 0
         offset 0) a
       cross join lateral (
         select i.id, i.title, i.type, i.created_at
@@ -4429,8 +4441,10 @@ CREATE FUNCTION public.list_my_tasks(p_show_all boolean DEFAULT false, p_host uu
          r.rel_kind, r.rel_dir, i.version, d.status, d.priority, d.due_at, d.completed_at
     from app.tree_rows(app.tree_caller(p_host), array['task'], array['task'], p_host,
                        coalesce(p_show_all, false)) r
-    join public.items i on i.id = r.id
-    left join public.task_details d on d.item_id = r.id
+    cross join lateral (select i.version from public.items i where i.id = r.id offset 0) i
+    left join lateral (
+      select d.status, d.priority, d.due_at, d.completed_at
+        from public.task_details d where d.item_id = r.id offset 0) d on true
 $$;
 
 --
@@ -7270,10 +7284,10 @@ CREATE INDEX search_docs_title_trgm ON app.search_docs USING gin (title_key exte
 CREATE INDEX search_words_trgm ON app.search_words USING gist (word extensions.gist_trgm_ops);
 
 --
--- Name: tree_facts_user_type; Type: INDEX; Schema: app; Owner: -
+-- Name: tree_facts_type_user; Type: INDEX; Schema: app; Owner: -
 --
 
-CREATE INDEX tree_facts_user_type ON app.tree_facts USING btree (user_id, item_type, item_id);
+CREATE INDEX tree_facts_type_user ON app.tree_facts USING btree (item_type, user_id, item_id);
 
 --
 -- Name: access_offers_bundle; Type: INDEX; Schema: public; Owner: -

@@ -27,10 +27,13 @@ create index tree_facts_type_user on app.tree_facts (item_type, user_id, item_id
 
 -- The facts of the given (item, user) pairs as they stand, written back.
 -- Pairs without a grant are skipped (the grant's removal took its row).
--- In PL/pgSQL, so that its plan is kept from one write to the next.
+-- Planned afresh on every call: a plan kept from a write made while the
+-- tables were nearly empty (a new database, the start of a bulk load) would
+-- scan them whole for each pair once they have grown.
 create or replace function app.refresh_tree_facts(p_items uuid[], p_users uuid[]) returns void
 language plpgsql volatile security definer
 set search_path = ''
+set plan_cache_mode = force_custom_plan
 as $$
 begin
   with pairs as (
@@ -110,6 +113,7 @@ $$;
 create or replace function app.tree_facts_after_links() returns trigger
 language plpgsql security definer
 set search_path = ''
+set plan_cache_mode = force_custom_plan
 as $$
 declare
   v_ids uuid[];
@@ -153,6 +157,7 @@ create trigger relations_tree_facts_update
 create or replace function app.tree_facts_after_grants() returns trigger
 language plpgsql security definer
 set search_path = ''
+set plan_cache_mode = force_custom_plan
 as $$
 declare
   v_items uuid[];
