@@ -1607,6 +1607,7 @@ CREATE FUNCTION app.refresh_tree_facts(p_items uuid[], p_users uuid[]) RETURNS v
     LANGUAGE plpgsql SECURITY DEFINER
     SET search_path TO ''
     SET plan_cache_mode TO 'force_custom_plan'
+    SET jit TO 'off'
     AS $$
 begin
   with pairs as (
@@ -1615,26 +1616,27 @@ begin
      where p.item_id is not null and p.user_id is not null
   ),
   -- Every lookup keyed by the pair, so one pair costs a few index probes
-  -- whatever the planner believes of the tables' sizes.
+  -- whatever the planner believes of the tables' sizes. A grant is probed by
+  -- its primary key alone and its state tested outside the probe: a probe
+  -- that named the state could take a partial index led by another column
+  -- and walk all of it.
   facts as (
     select p.item_id, p.user_id, g.item_type, f.parents,
            f.parents is not null
            or exists (
              select from public.relations r
-              where r.from_id = p.item_id
-                and exists (select from public.item_access a
-                             where a.item_id = r.to_id and a.user_id = p.user_id
-                               and a.renounced_at is null and not a.item_trashed
-                            offset 0)
-             offset 0)
+              cross join lateral (
+                select a.renounced_at, a.item_trashed from public.item_access a
+                 where a.item_id = r.to_id and a.user_id = p.user_id
+                offset 0) a
+              where r.from_id = p.item_id and a.renounced_at is null and not a.item_trashed)
            or exists (
              select from public.relations r
-              where r.to_id = p.item_id
-                and exists (select from public.item_access a
-                             where a.item_id = r.from_id and a.user_id = p.user_id
-                               and a.renounced_at is null and not a.item_trashed
-                            offset 0)
-             offset 0) as linked
+              cross join lateral (
+                select a.renounced_at, a.item_trashed from public.item_access a
+                 where a.item_id = r.from_id and a.user_id = p.user_id
+                offset 0) a
+              where r.to_id = p.item_id and a.renounced_at is null and not a.item_trashed) as linked
       from pairs p
       cross join lateral (
         select g.item_type from public.item_access g
@@ -1642,22 +1644,26 @@ begin
         offset 0) g
       cross join lateral (
         select jsonb_agg(jsonb_build_object('id', c.id, 'type', c.type) order by c.created_at, c.id) as parents
-          from public.relations r
+          -- The kind is tested outside the probe too: named inside, it let
+          -- stale estimates walk the whole (to_id, kind) index for it.
+          from (select r.to_id, r.kind from public.relations r where r.from_id = p.item_id offset 0) r
           cross join lateral (
-            select c.id, c.type, c.created_at
-              from public.item_access a
-              join public.items c on c.id = a.item_id
-             where a.item_id = r.to_id and a.user_id = p.user_id and a.renounced_at is null
-               and c.trashed_at is null
+            select a.renounced_at from public.item_access a
+             where a.item_id = r.to_id and a.user_id = p.user_id
+            offset 0) a
+          cross join lateral (
+            select c.id, c.type, c.created_at, c.trashed_at from public.items c
+             where c.id = r.to_id
             offset 0) c
-         where r.from_id = p.item_id and r.kind = 'belongs_to') f
+         where r.kind = 'belongs_to' and a.renounced_at is null and c.trashed_at is null) f
   ),
+  -- Joined to the table, not to the pairs: two work tables joined to each
+  -- other could be planned as a loop over both. A grant that is gone took
+  -- its row with it.
   gone as (
     delete from app.tree_facts t
-     using pairs p
-     where t.item_id = p.item_id and t.user_id = p.user_id
-       and not exists (select from facts f
-                        where f.item_id = p.item_id and f.user_id = p.user_id and f.linked)
+     using facts f
+     where not f.linked and t.item_id = f.item_id and t.user_id = f.user_id
   )
   insert into app.tree_facts as t (item_id, user_id, item_type, parents)
   select f.item_id, f.user_id, f.item_type, f.parents from facts f where f.linked
