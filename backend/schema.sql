@@ -2401,6 +2401,7 @@ declare
   v_items uuid[];
   v_users uuid[];
   v_next uuid[];
+  v_next_users uuid[];
 begin
   if tg_op = 'INSERT' then
     select array_agg(item_id), array_agg(user_id) into v_items, v_users from new_grants;
@@ -2417,20 +2418,20 @@ begin
   end if;
   perform app.lock_tree_items(v_items);
   -- Read under the lock, so that a link being made to one of these items
-  -- has either landed or will see this change.
-  select array_agg(distinct x) into v_next
-    from unnest(v_items) c (id)
-    cross join lateral (select r.to_id from public.relations r where r.from_id = c.id
-                        union all
-                        select r.from_id from public.relations r where r.to_id = c.id) n (x);
+  -- has either landed or will see this change; each linked item with the
+  -- user whose grant changed.
+  select array_agg(n.id), array_agg(c.user_id) into v_next, v_next_users
+    from unnest(v_items, v_users) c (item_id, user_id)
+    cross join lateral (select r.to_id from public.relations r where r.from_id = c.item_id
+                        union
+                        select r.from_id from public.relations r where r.to_id = c.item_id) n (id);
+  -- Their grants are read after their locks are held, so a grant of one
+  -- being made meanwhile is seen.
   perform app.lock_tree_items(v_next);
   perform app.refresh_tree_facts(v_items || array_agg(a.item_id), v_users || array_agg(a.user_id))
-     from unnest(v_items, v_users) c (item_id, user_id)
-     cross join lateral (select r.to_id from public.relations r where r.from_id = c.item_id
-                         union
-                         select r.from_id from public.relations r where r.to_id = c.item_id) n (id)
+     from unnest(v_next, v_next_users) n (id, user_id)
      cross join lateral (select a.item_id, a.user_id from public.item_access a
-                          where a.item_id = n.id and a.user_id = c.user_id offset 0) a;
+                          where a.item_id = n.id and a.user_id = n.user_id offset 0) a;
   return null;
 end
 $$;
