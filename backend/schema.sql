@@ -2485,26 +2485,17 @@ CREATE FUNCTION app.tree_rows(p_user uuid, p_types text[], p_nest text[], p_host
 begin
   if p_host is null then
     return query
-    -- The user's grants of each of the section's types (one equality probe
-    -- of the (item_type, user_id) index per type) and the user's facts of
-    -- that type (one range), put together by grouping: no join between the
-    -- two whose plan could rest on stale estimates of their sizes. Each item
-    -- is then looked up by key; the other types' grants are never read.
-    select v.id, v.title, v.type, v.created_at, a.level, a.is_orphan, a.parents, null::text, null::text
+    -- The user's grants of each of the section's types (one range of the
+    -- (user_id, item_type) index per type), then each grant's item and its
+    -- kept facts by primary key: every step is driven by the row before it,
+    -- so no plan rests on estimates of how many rows there are. A grant
+    -- without facts is an orphan.
+    select v.id, v.title, v.type, v.created_at, a.level, f.linked is null, f.parents, null::text, null::text
       from (select distinct unnest(p_types)) t (type)
       cross join lateral (
-        select g.item_id, max(g.level) as level, not bool_or(g.linked) as is_orphan,
-               (array_agg(g.parents) filter (where g.linked))[1] as parents
-          from (select a.item_id, a.level, false as linked, null::jsonb as parents
-                  from public.item_access a
-                 where a.item_type = t.type and a.user_id = p_user and a.renounced_at is null
-                union all
-                select f.item_id, null, true, f.parents
-                  from app.tree_facts f
-                 where f.user_id = p_user and f.item_type = t.type) g
-         group by g.item_id
-        -- Facts outlive a grant given up; only current grants give rows.
-        having count(g.level) > 0
+        select a.item_id, a.level
+          from public.item_access a
+         where a.item_type = t.type and a.user_id = p_user and a.renounced_at is null
         offset 0) a
       cross join lateral (
         select i.id, i.title, i.type, i.created_at
@@ -2513,6 +2504,10 @@ begin
            and (p_show_all or not exists (
                  select from public.hidden_items h where h.user_id = p_user and h.item_id = i.id))
         offset 0) v
+      left join lateral (
+        select f.parents, true as linked from app.tree_facts f
+         where f.item_id = a.item_id and f.user_id = p_user
+        offset 0) f on true
      order by v.created_at desc, v.id;
     return;
   end if;
@@ -2537,8 +2532,9 @@ begin
           where i.id = l.item_id and i.type = any (p_nest) and i.type = any (p_types)
             and i.trashed_at is null
             and i.id is distinct from p_host
-            and exists (select from public.item_access a
-                         where a.item_id = i.id and a.user_id = p_user and a.renounced_at is null)
+            and exists (select from (select a.renounced_at from public.item_access a
+                                      where a.item_id = i.id and a.user_id = p_user offset 0) a
+                         where a.renounced_at is null)
             and (p_show_all or not exists (
                   select from public.hidden_items h where h.user_id = p_user and h.item_id = i.id))
          offset 0)
@@ -2553,8 +2549,9 @@ begin
               where i.id = r.from_id and i.type = any (p_nest) and i.type = any (p_types)
                 and i.trashed_at is null
                 and i.id is distinct from p_host
-                and exists (select from public.item_access a
-                             where a.item_id = i.id and a.user_id = p_user and a.renounced_at is null)
+                and exists (select from (select a.renounced_at from public.item_access a
+                                          where a.item_id = i.id and a.user_id = p_user offset 0) a
+                             where a.renounced_at is null)
                 and (p_show_all or not exists (
                       select from public.hidden_items h where h.user_id = p_user and h.item_id = i.id))
              offset 0)
@@ -2578,8 +2575,11 @@ begin
       cross join lateral (
         select i.id, i.title, i.type, i.created_at, a.level
           from public.items i
-          join public.item_access a on a.item_id = i.id and a.user_id = p_user and a.renounced_at is null
+          cross join lateral (
+            select a.level, a.renounced_at from public.item_access a
+             where a.item_id = i.id and a.user_id = p_user offset 0) a
          where i.id = p.id and i.trashed_at is null and i.type = any (p_types)
+           and a.renounced_at is null
            and i.id is distinct from p_host
            and (p_show_all or not exists (
                  select from public.hidden_items h where h.user_id = p_user and h.item_id = i.id))
@@ -7291,12 +7291,6 @@ CREATE INDEX search_docs_title_trgm ON app.search_docs USING gin (title_key exte
 CREATE INDEX search_words_trgm ON app.search_words USING gist (word extensions.gist_trgm_ops);
 
 --
--- Name: tree_facts_type_user; Type: INDEX; Schema: app; Owner: -
---
-
-CREATE INDEX tree_facts_type_user ON app.tree_facts USING btree (item_type, user_id, item_id);
-
---
 -- Name: access_offers_bundle; Type: INDEX; Schema: public; Owner: -
 --
 
@@ -7375,16 +7369,10 @@ CREATE UNIQUE INDEX intake_rules_one ON public.intake_rules USING btree (user_id
 CREATE INDEX item_access_bundle ON public.item_access USING btree (user_id, bundle) WHERE (bundle IS NOT NULL);
 
 --
--- Name: item_access_type_user; Type: INDEX; Schema: public; Owner: -
+-- Name: item_access_user_type; Type: INDEX; Schema: public; Owner: -
 --
 
-CREATE INDEX item_access_type_user ON public.item_access USING btree (item_type, user_id, item_id) WHERE (renounced_at IS NULL);
-
---
--- Name: item_access_user; Type: INDEX; Schema: public; Owner: -
---
-
-CREATE INDEX item_access_user ON public.item_access USING btree (user_id, item_id) WHERE (renounced_at IS NULL);
+CREATE INDEX item_access_user_type ON public.item_access USING btree (user_id, item_type, item_id) WHERE (renounced_at IS NULL);
 
 --
 -- Name: items_created_by; Type: INDEX; Schema: public; Owner: -
