@@ -260,6 +260,8 @@ function treeRows(n: number): TreeRow[] {
   return rows
 }
 
+const collectGarbage = (globalThis as { gc?: () => void }).gc ?? (() => undefined)
+
 /** Tree runs are cheap: take more of them than the browser runs. */
 const TREE_RUNS = Math.max(RUNS, 15)
 
@@ -272,6 +274,7 @@ function timeInTurns(fns: (() => void)[]): number[] {
   const times: number[][] = fns.map(() => [])
   for (let round = 0; round < TREE_RUNS + 1; round++) {
     fns.forEach((fn, i) => {
+      collectGarbage()
       const t0 = performance.now()
       fn()
       if (round > 0) times[i].push(performance.now() - t0)

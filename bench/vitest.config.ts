@@ -10,5 +10,8 @@ export default defineConfig({
     fileParallelism: false,
     testTimeout: 1_800_000,
     hookTimeout: 600_000,
+    // Timings in turns collect the garbage between runs, so that one
+    // function's garbage is not collected in another's time.
+    execArgv: ["--expose-gc"],
   },
 })

@@ -135,12 +135,16 @@ export function compareNodes(a: TreeNode, b: TreeNode): number {
   return compareTitles(a.title ?? "", b.title ?? "")
 }
 
-/** A node with what its place among siblings is decided by, worked out once. */
+/**
+ * A node with what its place among siblings is decided by, worked out once,
+ * and the parents it has been hung under so far (null: a root).
+ */
 interface Slot {
   node: TreeNode
   folder: boolean
   title: string
   kids: Slot[] | null
+  up: string[] | null
 }
 
 function compareSlots(a: Slot, b: Slot): number {
@@ -159,38 +163,46 @@ function sortedNodes(slots: Slot[]): TreeNode[] {
  * The folder tree of a section: items nested in the folders of the same
  * answer, each list in `compareNodes` order. One pass makes the nodes, one
  * hangs them, and every list is sorted once with its keys worked out ahead.
+ * The same edge listed twice (a repeated row or parent entry) is taken once,
+ * so an item never shows twice in one folder.
  */
 export function buildFolderTree(rows: readonly TreeRow[]): TreeNode[] {
   const slots = new Map<string, Slot>()
-  // An id is a folder when any of its rows says so; only folders take children.
-  const folders = new Set<string>()
   for (const row of rows) {
     const node = makeNode(row)
-    slots.set(row.id, { node, folder: isFolderType(node.type), title: node.title ?? "", kids: null })
-    if (isFolderType(row.item_type)) folders.add(row.id)
+    const folder = isFolderType(node.type)
+    const before = slots.get(row.id)
+    // An id is a folder when any of its rows says so; only folders take children.
+    slots.set(row.id, {
+      node,
+      folder: folder || (before?.folder ?? false),
+      title: node.title ?? "",
+      kids: null,
+      up: null,
+    })
   }
   const guard = cycleGuard()
-  const taken: Taken = new Map()
   for (const row of rows) {
     const parents = row.parents
     if (!parents || parents.length === 0) continue
     const child = slots.get(row.id) as Slot
-    // Only folders hold children, so only a folder can close a loop.
-    const mayLoop = folders.has(row.id)
     for (const parent of parents) {
-      if (!parent || typeof parent.id !== "string" || !folders.has(parent.id)) continue
-      if (mayLoop && taken.get(row.id)?.includes(parent.id)) continue
-      if (mayLoop && !guard.accept(row.id, parent.id)) continue
-      if (!takeEdge(taken, row.id, parent.id)) continue
-      const target = slots.get(parent.id) as Slot
+      if (!parent || typeof parent.id !== "string") continue
+      const target = slots.get(parent.id)
+      if (!target?.folder) continue
+      if (child.up?.includes(parent.id)) continue
+      // Only folders hold children, so only a folder can close a loop.
+      if (child.folder && !guard.accept(row.id, parent.id)) continue
+      if (child.up) child.up.push(parent.id)
+      else child.up = [parent.id]
       if (target.kids) target.kids.push(child)
       else target.kids = [child]
     }
   }
   const roots: Slot[] = []
-  for (const [id, slot] of slots) {
+  for (const slot of slots.values()) {
     if (slot.kids) slot.node.children = sortedNodes(slot.kids)
-    if (!taken.has(id)) roots.push(slot)
+    if (!slot.up) roots.push(slot)
   }
   return sortedNodes(roots)
 }
