@@ -6,6 +6,7 @@ import { lazy } from "react"
 import { defineItemType } from "../../items/registry/itemType"
 import { belongsTo, connect, disconnect, dropAction, step, steps } from "../../items/registry/plans"
 import { BY_NAME, panelTexts, treeRead, unlinkByKind } from "../../items/registry/rows"
+import { lazyPart } from "../../components/lazyPart"
 
 export const fileType = defineItemType({
   code: "file",
@@ -27,7 +28,7 @@ export const fileType = defineItemType({
   page: { crumb: true, ownCard: true },
   Editor: lazy(() => import("./FileEditor")),
   CreateDialog: lazy(() => import("./FileCreateDialog")),
-  Panel: lazy(() => import("./FilesPanel")),
+  Panel: lazyPart(() => import("./FilesPanel")),
   links: {
     attach: [
       { hosts: ["folder", "project", "space"], plan: (c) => steps(belongsTo(c.item.id, c.host.id)) },

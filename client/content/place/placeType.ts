@@ -4,6 +4,7 @@ import { lazy } from "react"
 import { defineItemType } from "../../items/registry/itemType"
 import { belongsTo, connect, dropAction, linkPlace, steps, type DragItem } from "../../items/registry/plans"
 import { BY_DATE, folderPanelUnlink, panelTexts, tagHostRow, treeRead } from "../../items/registry/rows"
+import { lazyPart } from "../../components/lazyPart"
 
 const PLACE_USERS = ["task", "project", "space", "event", "contact"]
 const PLACE_PARTNERS = ["task", "project", "space", "event"]
@@ -30,7 +31,7 @@ export const placeType = defineItemType({
   page: { crumb: true, ownCard: true },
   Editor: lazy(() => import("./PlaceEditor")),
   CreateDialog: lazy(() => import("./PlaceCreateDialog")),
-  Panel: lazy(() => import("./PlacesPanel")),
+  Panel: lazyPart(() => import("./PlacesPanel")),
   links: {
     attach: [
       { hosts: ["place_folder"], plan: (c) => steps(belongsTo(c.item.id, c.host.id)) },

@@ -12,6 +12,7 @@ import type { RowRelation } from "../links/relationList"
 import type { SectionProps } from "../sections/sectionProps"
 import type { SortDir, SortField } from "../sections/treeView"
 import type { DragItem, DropAction, LinkPlan } from "./plans"
+import type { LazyPart } from "../../components/lazyPart"
 
 /** How the rows of a section become nodes. */
 export type SectionShape = "folders" | "forest" | "flat"
@@ -135,7 +136,7 @@ export interface ItemTypeDescriptor {
   Editor?: LazyExoticComponent<ComponentType<ItemEditorProps>>
   CreateDialog?: LazyExoticComponent<ComponentType<CreateDialogProps>>
   /** The type's own section panel, loaded on first use; the shared panel otherwise. */
-  Panel?: LazyExoticComponent<ComponentType<SectionProps>>
+  Panel?: LazyPart<ComponentType<SectionProps>>
   /** The type's panel on item pages: what its add and unlink do. */
   links?: LinkRows
   drops?: readonly DropRow[]

@@ -93,3 +93,21 @@ describe("reads begun at the start", () => {
     expect(sent.length).toBe(all().length)
   })
 })
+
+describe("the own panels fetched with a page's reads", () => {
+  it("fetches the panels of the page's sections once it draws, and only theirs", async () => {
+    const withPanel = sectionTypes().filter((d) => d.Panel)
+    expect(withPanel.length).toBeGreaterThan(1)
+    const loads = withPanel.map((d) => vi.spyOn(d.Panel!, "load").mockResolvedValue(undefined))
+    const counts = () => loads.map((l) => l.mock.calls.length)
+    try {
+      await openPage(new QueryClient(), [withPanel[0].code])
+      expect(counts()).toEqual(withPanel.map((_, i) => (i === 0 ? 1 : 0)))
+      cleanup()
+      await openPage(new QueryClient(), all())
+      expect(counts().every((n) => n >= 1)).toBe(true)
+    } finally {
+      loads.forEach((l) => l.mockRestore())
+    }
+  })
+})

@@ -2,7 +2,8 @@
 // still on its way and its cards are being drawn; the cards then take those
 // answers instead of asking again as they mount. On a start they begin
 // earlier still, as soon as the account is known to be approved, while the
-// shell is fetched and drawn.
+// shell is fetched and drawn. The sections' own panels are fetched beside the
+// page's chunk, not when their cards first draw.
 import { useQueryClient, type QueryClient } from "@tanstack/react-query"
 import { createContext, Suspense, useContext, useEffect, useState, type ReactNode } from "react"
 import { provideStartReads } from "../../boot/startReads"
@@ -17,6 +18,12 @@ export function sectionTypesAt(path: string): string[] {
   if (path === "/") return all.map((d) => d.code)
   const own = all.find((d) => d.nav.route === path)
   return own ? [own.code] : []
+}
+
+/** Starts fetching the own panels of these sections, beside the page that shows them. */
+export function sectionPartsAhead(types: readonly string[]): void {
+  const panels = new Set(types)
+  for (const d of sectionTypes()) if (panels.has(d.code)) void d.Panel?.load().catch(() => undefined)
 }
 
 /** A page opened later than this after the start's reads reads again as usual. */
@@ -68,6 +75,9 @@ export function SectionReadsAhead({ types, children }: { types: readonly string[
     const read = sectionQuery(type, false)
     if (!client.getQueryState(read.queryKey)) void client.prefetchQuery(read)
   }
+  // The panels once the page around has drawn: fetched beside the page's own
+  // chunk, not after it, and not ahead of the frame.
+  useEffect(() => sectionPartsAhead(key.split(" ")), [key])
   useEffect(() => {
     // Only what was answered before the page's reads began; a read that already came back is kept.
     const staleTime = Date.now() - since

@@ -5,6 +5,7 @@ import { lazy } from "react"
 import { defineItemType } from "../../items/registry/itemType"
 import { belongsTo, connect, disconnect, steps } from "../../items/registry/plans"
 import { byDirection, NameCreateDialog, panelTexts, treeRead } from "../../items/registry/rows"
+import { lazyPart } from "../../components/lazyPart"
 
 export const chatType = defineItemType({
   code: "chat",
@@ -24,7 +25,7 @@ export const chatType = defineItemType({
   },
   page: { crumb: true, ownCard: true, reads: ["get_chat", "mark_chat_read"] },
   Editor: lazy(() => import("./ChatEditor")),
-  Panel: lazy(() => import("./ChatsPanel")),
+  Panel: lazyPart(() => import("./ChatsPanel")),
   CreateDialog: NameCreateDialog,
   links: {
     attach: [

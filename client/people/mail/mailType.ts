@@ -4,6 +4,7 @@ import MailOutlined from "@mui/icons-material/MailOutlined"
 import { lazy } from "react"
 import { defineItemType } from "../../items/registry/itemType"
 import { folderPanelAttach, folderPanelUnlink, panelTexts, treeRead } from "../../items/registry/rows"
+import { lazyPart } from "../../components/lazyPart"
 
 export const mailType = defineItemType({
   code: "mail",
@@ -22,7 +23,7 @@ export const mailType = defineItemType({
   },
   page: { crumb: true, ownCard: true },
   Editor: lazy(() => import("./MailEditor")),
-  Panel: lazy(() => import("./MailPanel")),
+  Panel: lazyPart(() => import("./MailPanel")),
   links: {
     attach: folderPanelAttach("mail"),
     unlink: folderPanelUnlink("mail"),

@@ -6,6 +6,7 @@ import { defineItemType } from "../../items/registry/itemType"
 import { belongsTo, connect, disconnect, dropAction, linkPlace, step, steps } from "../../items/registry/plans"
 import { NameCreateDialog, panelTexts, tagHostRow, treeRead, untagFromHost } from "../../items/registry/rows"
 import type { RowRelation } from "../../items/links/relationList"
+import { lazyPart } from "../../components/lazyPart"
 
 const removeBelongs = (item: string, container: string) =>
   step("remove_belongs_to", { p_item: item, p_container: container })
@@ -63,7 +64,7 @@ export const taskType = defineItemType({
   page: { crumb: true, ownCard: true },
   Editor: lazy(() => import("./TaskEditor")),
   CreateDialog: NameCreateDialog,
-  Panel: lazy(() => import("./TasksPanel")),
+  Panel: lazyPart(() => import("./TasksPanel")),
   links: {
     attach: [
       {
