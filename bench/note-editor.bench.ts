@@ -3,8 +3,9 @@
 //   1. opening a note of about 400 KB with 200 references and 20 pictures,
 //      beside an empty note: time from navigation to the first paint of the
 //      text, and to every reference and picture resolved;
-//   2. typing in each of them: per keystroke, from the key event to the next
-//      frame, median and 95th percentile.
+//   2. typing in each of them: per keystroke, from the key event to the text
+//      handled and laid out (the page's own work), and to the next frame
+//      (which adds the wait for the browser's frame clock)//      frame, median and 95th percentile.
 // Figures are medians of several runs, printed side by side.
 // With NOTE_BENCH_PROFILE=1 one more opening of the large note runs under the
 // browser's sampling profiler and the functions that took the most time
@@ -161,8 +162,15 @@ async function open(page: Page, id: string, refs: number, pictures: number): Pro
   return [await painted.jsonValue(), (await resolved.jsonValue()) as number]
 }
 
-/** Per keystroke: from the key event to the frame after the editor handled it. */
-async function typing(page: Page): Promise<number[]> {
+interface KeyTimes {
+  /** The key event to the frame after the editor handled it. */
+  frame: number[]
+  /** The key event to the text handled and laid out, without waiting for a frame. */
+  handled: number[]
+}
+
+/** Per keystroke: from the key event to the frame after the editor handled it, and to the work done. */
+async function typing(page: Page): Promise<KeyTimes> {
   await page.getByRole("button", { name: "Edit" }).click()
   await page.waitForFunction(
     () => document.querySelector('[data-testid="note-body"] .ProseMirror')?.getAttribute("contenteditable") === "true",
@@ -170,22 +178,35 @@ async function typing(page: Page): Promise<number[]> {
   await page.locator('[data-testid="note-body"] .ProseMirror > *').first().click()
   await page.keyboard.press("End")
   await page.evaluate(() => {
-    const w = window as unknown as { lat: number[] }
+    const w = window as unknown as { lat: number[]; done: number[]; t0: number }
     w.lat = []
+    w.done = []
     document.addEventListener(
       "keydown",
       (e) => {
         const t0 = e.timeStamp
+        w.t0 = t0
         requestAnimationFrame(() => setTimeout(() => w.lat.push(performance.now() - t0), 0))
       },
       true,
+    )
+    // On the window, so after the editor's own listeners; the layout the
+    // frame would do is done here at once.
+    window.addEventListener("input", () =>
+      queueMicrotask(() => {
+        document.body.getBoundingClientRect()
+        w.done.push(performance.now() - w.t0)
+      }),
     )
   })
   for (let i = 0; i < KEYS; i++) {
     await page.keyboard.press(String.fromCharCode(97 + (i % 26)))
     await page.waitForFunction((n) => (window as unknown as { lat: number[] }).lat.length > n, i)
   }
-  return page.evaluate(() => (window as unknown as { lat: number[] }).lat)
+  return page.evaluate(() => {
+    const w = window as unknown as { lat: number[]; done: number[] }
+    return { frame: w.lat, handled: w.done }
+  })
 }
 
 interface ProfileNode {
@@ -235,9 +256,9 @@ async function profileBig(): Promise<string[]> {
 
 describe("note editor", () => {
   it("opens and types in a large note beside an empty one", async () => {
-    const figures: Record<string, { paint: number[]; resolved: number[]; keys: number[] }> = {
-      empty: { paint: [], resolved: [], keys: [] },
-      big: { paint: [], resolved: [], keys: [] },
+    const figures: Record<string, { paint: number[]; resolved: number[]; keys: number[]; handled: number[] }> = {
+      empty: { paint: [], resolved: [], keys: [], handled: [] },
+      big: { paint: [], resolved: [], keys: [], handled: [] },
     }
     // One unmeasured opening first: the browser's first page pays for compiling the client.
     const warm = await newPage()
@@ -256,7 +277,11 @@ describe("note editor", () => {
         )
         figures[which].paint.push(paint)
         figures[which].resolved.push(resolved)
-        if (run < 2) figures[which].keys.push(...(await typing(page)))
+        if (run < 2) {
+          const keys = await typing(page)
+          figures[which].keys.push(...keys.frame)
+          figures[which].handled.push(...keys.handled)
+        }
         await page.context().close()
       }
     }
@@ -278,6 +303,16 @@ describe("note editor", () => {
           ms(median(b.resolved)),
           ms(median(b.resolved) - median(e.resolved)),
         ]),
+        row("keystroke → handled and laid out, median", [
+          ms(median(e.handled)),
+          ms(median(b.handled)),
+          ms(median(b.handled) - median(e.handled)),
+        ]),
+        row("keystroke → handled and laid out, p95", [
+          ms(percentile(e.handled, 95)),
+          ms(percentile(b.handled, 95)),
+          ms(percentile(b.handled, 95) - percentile(e.handled, 95)),
+        ]),
         row("keystroke → next frame, median", [
           ms(median(e.keys)),
           ms(median(b.keys)),
@@ -288,7 +323,7 @@ describe("note editor", () => {
           ms(percentile(b.keys, 95)),
           ms(percentile(b.keys, 95) - percentile(e.keys, 95)),
         ]),
-        "  Goals: painted and resolved ≤ 300 ms over the empty note; keystroke p95 ≤ 16 ms.",
+        "  Goals: painted and resolved ≤ 300 ms over the empty note; keystroke p95 ≤ 16 ms (handled, and the frame after it).",
         "",
       ].join("\n"),
     )
