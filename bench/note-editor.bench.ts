@@ -256,7 +256,8 @@ async function profileBig(): Promise<string[]> {
 
 describe("note editor", () => {
   it("opens and types in a large note beside an empty one", async () => {
-    const figures: Record<string, { paint: number[]; resolved: number[]; keys: number[]; handled: number[] }> = {
+    type Figures = { paint: number[]; resolved: number[]; keys: number[]; handled: number[] }
+    const figures: Record<string, Figures> = {
       empty: { paint: [], resolved: [], keys: [], handled: [] },
       big: { paint: [], resolved: [], keys: [], handled: [] },
     }
@@ -288,41 +289,20 @@ describe("note editor", () => {
     const ms = (x: number) => `${x.toFixed(1)} ms`
     const e = figures.empty
     const b = figures.big
+    // One figure of each note, and how much more the big one takes.
+    const side = (label: string, figure: (f: Figures) => number) =>
+      row(label, [ms(figure(e)), ms(figure(b)), ms(figure(b) - figure(e))])
     console.log(
       [
         "",
         `  Note editor: ${RUNS} runs, ${KEYS} keys × 2 runs; big note ${(bigBytes / 1024).toFixed(0)} KB, ${REFS} references, ${PICTURES} pictures`,
         row("", ["empty note", "big note", "difference"]),
-        row("navigation → text painted (median)", [
-          ms(median(e.paint)),
-          ms(median(b.paint)),
-          ms(median(b.paint) - median(e.paint)),
-        ]),
-        row("navigation → all resolved (median)", [
-          ms(median(e.resolved)),
-          ms(median(b.resolved)),
-          ms(median(b.resolved) - median(e.resolved)),
-        ]),
-        row("keystroke → handled and laid out, median", [
-          ms(median(e.handled)),
-          ms(median(b.handled)),
-          ms(median(b.handled) - median(e.handled)),
-        ]),
-        row("keystroke → handled and laid out, p95", [
-          ms(percentile(e.handled, 95)),
-          ms(percentile(b.handled, 95)),
-          ms(percentile(b.handled, 95) - percentile(e.handled, 95)),
-        ]),
-        row("keystroke → next frame, median", [
-          ms(median(e.keys)),
-          ms(median(b.keys)),
-          ms(median(b.keys) - median(e.keys)),
-        ]),
-        row("keystroke → next frame, p95", [
-          ms(percentile(e.keys, 95)),
-          ms(percentile(b.keys, 95)),
-          ms(percentile(b.keys, 95) - percentile(e.keys, 95)),
-        ]),
+        side("navigation → text painted (median)", (f) => median(f.paint)),
+        side("navigation → all resolved (median)", (f) => median(f.resolved)),
+        side("keystroke → handled and laid out, median", (f) => median(f.handled)),
+        side("keystroke → handled and laid out, p95", (f) => percentile(f.handled, 95)),
+        side("keystroke → next frame, median", (f) => median(f.keys)),
+        side("keystroke → next frame, p95", (f) => percentile(f.keys, 95)),
         "  Goals: painted and resolved ≤ 300 ms over the empty note; keystroke p95 ≤ 16 ms (handled, and the frame after it).",
         "",
       ].join("\n"),
