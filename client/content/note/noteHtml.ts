@@ -1,5 +1,5 @@
 // The way a stored body becomes the editor's document, and back.
-import { Editor, type JSONContent } from "@tiptap/core"
+import { Editor, type Content } from "@tiptap/core"
 import { DOMParser as DocParser, type Node as DocNode, type Schema } from "@tiptap/pm/model"
 import { linkifyTree } from "../../components/linkify"
 import { noteExtensions } from "./extensions"
@@ -28,12 +28,21 @@ export function noteDoc(schema: Schema, stored: string | null): DocNode {
   return DocParser.fromSchema(schema).parse(tree)
 }
 
+/**
+ * A parsed document as the editor's starting content. The editor takes a
+ * document of its own schema as it is, though its types name only HTML and
+ * JSON: passing it through JSON would rebuild every node of a long note.
+ */
+export function editorContent(doc: DocNode): Content {
+  return doc as unknown as Content
+}
+
 /** The body the editor writes for a stored one, without a view (tests and tools). */
 export function roundTrip(stored: string): string {
   const editor = new Editor({
     extensions: noteExtensions(),
     onBeforeCreate: ({ editor: e }) => {
-      e.options.content = noteDoc(e.schema, stored).toJSON() as JSONContent
+      e.options.content = editorContent(noteDoc(e.schema, stored))
     },
   })
   try {

@@ -13,7 +13,7 @@ import IconButton from "@mui/material/IconButton"
 import LinearProgress from "@mui/material/LinearProgress"
 import Tooltip from "@mui/material/Tooltip"
 import Typography from "@mui/material/Typography"
-import type { Editor, JSONContent } from "@tiptap/core"
+import type { Editor } from "@tiptap/core"
 import { EditorContent, useEditor, useEditorState, type UseEditorOptions } from "@tiptap/react"
 import { useEffect, useRef, useState, type ReactNode } from "react"
 import { useNavigate } from "react-router"
@@ -23,7 +23,7 @@ import { useToast } from "../../components/ToastHost"
 import { uploadFile, FILE_MAX_BYTES } from "../../data/fileUpload"
 import { useI18n } from "../../i18n"
 import { noteExtensions, OPEN_ITEM_EVENT, VIEW_IMAGE_EVENT } from "./extensions"
-import { noteDoc } from "./noteHtml"
+import { editorContent, noteDoc } from "./noteHtml"
 import { isAllowedUri } from "./safeMarkup"
 
 export interface NoteEditorOptions {
@@ -49,7 +49,7 @@ export function useNoteEditor({ content, editable, onChange, onFiles }: NoteEdit
     extensions: noteExtensions(),
     // The document is built from the stored body once the schema exists, parsed a single time.
     onBeforeCreate: ({ editor }) => {
-      editor.options.content = noteDoc(editor.schema, content).toJSON() as JSONContent
+      editor.options.content = editorContent(noteDoc(editor.schema, content))
     },
     editable,
     immediatelyRender: true,
