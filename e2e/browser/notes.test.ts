@@ -123,9 +123,12 @@ describe("notes", () => {
     await page.getByLabel("Note title").fill("Trip plan")
     const body = text(page)
     await body.click()
+    // Each shortcut is seen to take before typing on, as a person typing would.
     await page.keyboard.type("## Packing")
+    await body.locator("h2", { hasText: "Packing" }).waitFor()
     await page.keyboard.press("Enter")
     await page.keyboard.type("- socks")
+    await body.locator("ul li", { hasText: "socks" }).waitFor()
     await page.keyboard.press("Enter")
     await page.keyboard.type("hat")
     await page.keyboard.press("Enter")
