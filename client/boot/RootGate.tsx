@@ -1,7 +1,8 @@
 import Box from "@mui/material/Box"
 import { useQueryClient } from "@tanstack/react-query"
-import { lazy, Suspense, useEffect, type ReactNode } from "react"
+import { Suspense, useEffect, type ReactNode } from "react"
 import { BrandSpinner } from "../components/BrandSpinner"
+import { lazyPart } from "../components/lazyPart"
 import { hideLaunchScreen, isNativeApp } from "../mobile/platform"
 import { usePrefsReady } from "../prefs"
 import { useAccountStatus } from "../session/accountStatus"
@@ -14,8 +15,7 @@ import { askStartReads } from "./startReads"
 
 // The shell and its routes are only for a signed-in user: the sign-in screen
 // does not wait for them to load, nor holds them in memory.
-const loadShell = () => import("../shell/AppShell")
-const AppShell = lazy(() => loadShell().then((m) => ({ default: m.AppShell })))
+const AppShell = lazyPart(() => import("../shell/AppShell").then((m) => ({ default: m.AppShell })))
 
 /**
  * The page the shell will open: the address, or the user's last page when the
@@ -65,7 +65,7 @@ function SignedInGate({ userId }: { userId: string }) {
   const client = useQueryClient()
   // Fetched while the status and the preferences are read, not after.
   useEffect(() => {
-    void loadShell()
+    void AppShell.load()
   }, [])
   useEffect(() => {
     // Its section reads begin while the shell is fetched and drawn, not after.

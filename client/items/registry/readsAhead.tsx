@@ -21,7 +21,7 @@ export function sectionTypesAt(path: string): string[] {
 }
 
 /** Starts fetching the own panels of these sections, beside the page that shows them. */
-export function sectionPartsAhead(types: readonly string[]): void {
+function sectionPartsAhead(types: readonly string[]): void {
   const panels = new Set(types)
   for (const d of sectionTypes()) if (panels.has(d.code)) void d.Panel?.load().catch(() => undefined)
 }
